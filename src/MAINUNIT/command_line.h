@@ -1,0 +1,9 @@
+#ifndef MAINUNIT_COMMAND_LINE_H
+#define MAINUNIT_COMMAND_LINE_H
+
+// Scans the arguments (upper-casing each in place), runs pack mode for the
+// first one holding "-P", otherwise unpack mode with the last "-U" target
+// path. Returns the exit status.
+int RunInstaller(int argc, char** argv);
+
+#endif

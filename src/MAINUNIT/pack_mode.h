@@ -1,0 +1,9 @@
+#ifndef MAINUNIT_PACK_MODE_H
+#define MAINUNIT_PACK_MODE_H
+
+// Builds "KORMIDEX.EXE" from the pack script szIni and "pack.exe" in the
+// current directory. Returns the exit status; each failure has printed one
+// line on standard error.
+int PackFiles(const char* szIni);
+
+#endif

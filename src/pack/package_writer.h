@@ -1,0 +1,36 @@
+// Writes the package "KORMIDEX.EXE": the stub "pack.exe", the marker and
+// both tables, then each carried file in table order. Every failure prints
+// one line on standard error.
+#ifndef PACK_PACKAGE_WRITER_H
+#define PACK_PACKAGE_WRITER_H
+
+#include <stdint.h>
+
+#include "package/records.h"
+
+extern const char g_szPackageName[];  // "KORMIDEX.EXE"
+extern const char g_szStubName[];     // "pack.exe"
+
+enum {
+    HEADER_DONE = 0,
+    HEADER_NO_TABLE = 1,      // pfh is null; nothing opened
+    HEADER_NO_STUB = 2,       // "pack.exe" does not open; nothing created
+    HEADER_NO_PACKAGE = 3,    // the package cannot be created
+    HEADER_BAD_STUB = 4,      // the stub is empty, too long or holds the marker; nothing created
+    HEADER_TOO_LARGE = 5,     // the payload would start past MAX_PAYLOAD_START; nothing created
+    HEADER_IO_ERROR = 6       // a read of the stub or a write of the package failed
+};
+
+int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount);
+
+enum {
+    COMBINE_DONE = 0,
+    COMBINE_NO_SOURCE = 1,    // szFile does not open; nothing appended
+    COMBINE_NO_PACKAGE = 2,   // the package does not open for appending
+    COMBINE_IO_ERROR = 3      // a read or write failed, or the file has fewer bytes than its record
+};
+
+// Appends exactly ulSize bytes of szFile, the size its record promises.
+int CombineFile(const char* szFile, uint32_t ulSize);
+
+#endif

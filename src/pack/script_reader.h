@@ -1,0 +1,30 @@
+// Reads the pack script into the file table and the command table. Each
+// reader runs in two passes: with a null table it counts; with a table it
+// fills at most *pnCount records (the capacity the caller allocated) and
+// stores the count again.
+#ifndef PACK_SCRIPT_READER_H
+#define PACK_SCRIPT_READER_H
+
+#include <stdint.h>
+
+#include "package/records.h"
+
+enum {
+    READ_DONE = 0,
+    READ_NO_SCRIPT = 1,   // the script does not open; the count is untouched
+    READ_REFUSED = 2,     // an entry does not fit its field; a line on stderr says which
+    READ_TOO_MANY = 3     // more entries than a count or the caller's table holds
+};
+
+int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount);
+int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCount);
+
+// Fills *pfh for szFile: its name, ftThis, and its length (0 when it does
+// not open). Returns 0, or 1 when the file does not open.
+int GetFileHeaderInfo(const char* szFile, PFILEHEADER pfh, FileType ftThis);
+
+// The first place in s1 where s2 occurs, ignoring the case of a to z; null
+// when there is none. Both strings are shorter than 1,024 characters.
+char* stristr(const char* s1, const char* s2);
+
+#endif

@@ -1,0 +1,22 @@
+// Runs the command table: clears the screen, makes each record's needed
+// files present, switches to the target drive, runs the command, switches back.
+#ifndef UNPACK_COMMAND_RUNNER_H
+#define UNPACK_COMMAND_RUNNER_H
+
+#include <stdint.h>
+
+#include "package/records.h"
+
+enum {
+    RUN_DONE = 0,
+    RUN_INPUT_ENDED = 1,  // standard input ended at the disk prompt; nothing more ran
+    RUN_NO_MEMORY = 2     // a work buffer could not be taken; nothing more ran
+};
+
+int ExecuteFile(const char* szTargetPath, PMYEXEDATA pmed, uint16_t nCmdCount);
+// Returns once every needed file of *pmed is present under szTargetPath.
+int CheckNeedFiles(const char* szTargetPath, PMYEXEDATA pmed);
+// Prints the disk prompt for the name at position nNum of the list szStr.
+int AskDisk(const char* szStr, uint16_t nNum);
+
+#endif

@@ -1,0 +1,26 @@
+// Finds the marker in the running package and reads both tables behind it.
+#ifndef UNPACK_LOCATOR_H
+#define UNPACK_LOCATOR_H
+
+#include <stdint.h>
+
+#include "package/records.h"
+
+enum {
+    LOCATE_FOUND = 0,       // counts, payload start and the given tables written
+    LOCATE_NO_FILE = 1,     // the package does not open
+    LOCATE_READ_ERROR = 2,  // a read failed or delivered nothing before the end
+    LOCATE_NO_MARKER = 3,   // no chunk holds the marker
+    LOCATE_TRUNCATED = 4    // the counts or tables reach past the bytes of the chunk
+};
+
+// Outputs are written only for LOCATE_FOUND. A null table is not copied.
+int GetFilesInfoAndStartPos(const char* szFile, PFILEHEADER pfh, uint16_t* pnCount,
+                            PMYEXEDATA pmed, uint16_t* pnCmdCount, uint32_t* puStartPos);
+
+// Offset of the first match of buf2sch in the unSize bytes at buf; 0 for no
+// match, and also for a match at offset 0. The last start tried is
+// unSize - len - 1.
+uint16_t MemorySearcher(const unsigned char* buf, const char* buf2sch, uint16_t unSize);
+
+#endif

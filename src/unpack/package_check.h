@@ -1,0 +1,13 @@
+#ifndef UNPACK_PACKAGE_CHECK_H
+#define UNPACK_PACKAGE_CHECK_H
+
+#include <stdint.h>
+
+#include "package/records.h"
+
+// 0 when the tables describe a package that can be installed from a file of
+// ulFileLength bytes; otherwise 1, after one line on standard error.
+int CheckPackageTables(const FILEHEADER* pfh, uint16_t nCount, const MYEXEDATA* pmed,
+                       uint16_t nCmdCount, uint32_t ulStartPos, uint32_t ulFileLength);
+
+#endif

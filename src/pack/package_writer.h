@@ -8,9 +8,6 @@
 
 #include "package/records.h"
 
-extern const char g_szPackageName[];  // "KORMIDEX.EXE"
-extern const char g_szStubName[];     // "pack.exe"
-
 enum {
     HEADER_DONE = 0,
     HEADER_NO_TABLE = 1,      // pfh is null; nothing opened

@@ -11,10 +11,13 @@ enum {
     LOCATE_NO_FILE = 1,     // the package does not open
     LOCATE_READ_ERROR = 2,  // a read failed or delivered nothing before the end
     LOCATE_NO_MARKER = 3,   // no chunk holds the marker
-    LOCATE_TRUNCATED = 4    // the counts or tables reach past the bytes of the chunk
+    LOCATE_TRUNCATED = 4,   // the counts or tables reach past the bytes of the chunk
+    LOCATE_TOO_MANY = 5,    // more records than the tables given can hold
+    LOCATE_NO_MEMORY = 6    // the search string could not be taken
 };
 
-// Outputs are written only for LOCATE_FOUND. A null table is not copied.
+// Outputs are written only for LOCATE_FOUND. A null table is not copied; with
+// a table, *pnCount (or *pnCmdCount) on entry is the number of records it holds.
 int GetFilesInfoAndStartPos(const char* szFile, PFILEHEADER pfh, uint16_t* pnCount,
                             PMYEXEDATA pmed, uint16_t* pnCmdCount, uint32_t* puStartPos);
 

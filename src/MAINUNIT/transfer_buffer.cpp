@@ -1,0 +1,7 @@
+#include "MAINUNIT/transfer_buffer.h"
+
+#include "package/records.h"
+#include "platform/platform.h"
+
+// Taken before main runs; RunInstaller stops with a message when it is null.
+unsigned char* g_buf = static_cast<unsigned char*>(plat::malloc(TRANSFER_SIZE));

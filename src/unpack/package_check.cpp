@@ -1,0 +1,44 @@
+#include "unpack/package_check.h"
+
+#include "package/names.h"
+#include "platform/platform.h"
+
+namespace {
+
+int Refuse(const char* szFile, const char* szWhy, unsigned uRecord)
+{
+    plat::eprintf("\"%s\" is not a valid package: ", szFile);
+    plat::eprintf(szWhy, uRecord);
+    plat::eprintf("\n");
+    return 1;
+}
+
+}  // namespace
+
+int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCount,
+                       const MYEXEDATA* pmed, uint16_t nCmdCount, uint32_t ulStartPos,
+                       uint32_t ulFileLength)
+{
+    if (ulStartPos > MAX_PAYLOAD_START)
+        return Refuse(szFile, "its head ends past byte 32768", 0);
+    if (ulStartPos > ulFileLength)
+        return Refuse(szFile, "it ends inside its own tables", 0);
+    uint32_t ulLeft = ulFileLength - ulStartPos;
+    for (uint16_t i = 0; i < nCount; ++i) {
+        const FILEHEADER* p = &pfh[i];
+        if (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE) || CheckFileName(p->szFileName) != NAME_OK
+            || (p->ulSize != 0 && p->szFileName[0] == '\0'))
+            return Refuse(szFile, "file record %u has no valid file name", i);
+        if (p->ulSize > ulLeft)
+            return Refuse(szFile, "it is shorter than its file table says (file record %u)", i);
+        ulLeft -= p->ulSize;
+    }
+    for (uint16_t i = 0; i < nCmdCount; ++i) {
+        const MYEXEDATA* p = &pmed[i];
+        if (!FieldIsTerminated(p->szDiskName, DISK_NAME_SIZE)
+            || !FieldIsTerminated(p->szNeedFiles, NEED_FILES_SIZE)
+            || !FieldIsTerminated(p->szCommand, COMMAND_SIZE))
+            return Refuse(szFile, "command record %u has a text without an end", i);
+    }
+    return 0;
+}

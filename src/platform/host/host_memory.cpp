@@ -1,0 +1,18 @@
+// The free store on the host is the C library's.
+#include "platform/platform.h"
+
+#include <stdlib.h>
+
+namespace plat {
+
+void* malloc(size_t nSize)
+{
+    return ::malloc(nSize);
+}
+
+void free(void* pBlock)
+{
+    ::free(pBlock);
+}
+
+}  // namespace plat

@@ -1,0 +1,204 @@
+// File handles: the three open modes with the path lookup, byte-exact
+// reading and writing, filelength, close and remove.
+#include "host_test_support.h"
+
+#include "platform/platform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace host_test {
+namespace {
+
+using Tree_t = std::map<std::string, std::string>;
+
+struct WriteCase {
+    const char* szFault;
+    std::vector<Entry> entries;
+    int nMode;
+    const char* szPath;
+    bool bOpens;
+    Tree_t expected;  // the whole scratch directory after writing "new"
+};
+
+class HostFiles : public TempDirTest {};
+
+TEST_F(HostFiles, CreateAndAppendReachTheRightFile)
+{
+    const WriteCase aCases[] = {
+        {"new file not created as given", {}, plat::OPEN_CREATE, "NEW.TXT", true,
+         {{"NEW.TXT", "new"}}},
+        {"case match not replaced", {{"readme.txt", "old contents"}}, plat::OPEN_CREATE,
+         "README.TXT", true, {{"readme.txt", "new"}}},
+        {"exact file not truncated", {{"a.bin", "0123456789"}}, plat::OPEN_CREATE, "a.bin", true,
+         {{"a.bin", "new"}}},
+        {"wrong one of two case matches replaced", {{"aBC", "1"}, {"Abc", "2"}}, plat::OPEN_CREATE,
+         "ABC", true, {{"Abc", "new"}, {"aBC", "1"}}},
+        {"case-matched directory not used", {{"sub/", ""}}, plat::OPEN_CREATE, "SUB\\OUT.BIN", true,
+         {{"sub/", "/"}, {"sub/OUT.BIN", "new"}}},
+        {"directory created over", {{"sub/", ""}}, plat::OPEN_CREATE, "SUB", false,
+         {{"sub/", "/"}}},
+        {"missing directory made", {}, plat::OPEN_CREATE, "NODIR\\A.TXT", false, {}},
+        {"append does not add at the end", {{"log", "ab"}}, plat::OPEN_APPEND, "log", true,
+         {{"log", "abnew"}}},
+        {"append misses case match", {{"sub/", ""}, {"sub/log", "ab"}}, plat::OPEN_APPEND,
+         "SUB\\LOG", true, {{"sub/", "/"}, {"sub/log", "abnew"}}},
+        {"append creates a missing file", {}, plat::OPEN_APPEND, "NEW.LOG", false, {}},
+        {"append opens a directory", {{"sub/", ""}}, plat::OPEN_APPEND, "SUB", false,
+         {{"sub/", "/"}}},
+        {"unknown mode accepted", {}, 7, "NEW.TXT", false, {}},
+    };
+    for (const WriteCase& c : aCases) {
+        SCOPED_TRACE(c.szFault);
+        TearDown();
+        SetUp();
+        MakeTree(c.entries);
+        int nHandle = plat::open(c.szPath, c.nMode);
+        if (c.bOpens) {
+            ASSERT_GE(nHandle, 0);
+            EXPECT_EQ(plat::write(nHandle, "new", 3), 3);
+            EXPECT_EQ(plat::close(nHandle), 0);
+        } else {
+            EXPECT_EQ(nHandle, -1);
+        }
+        EXPECT_EQ(Tree(), c.expected);
+    }
+}
+
+TEST_F(HostFiles, AppendWritesLandAtTheEnd)
+{
+    WriteFile("log", "12");
+    int nHandle = plat::open("LOG", plat::OPEN_APPEND);
+    ASSERT_GE(nHandle, 0);
+    EXPECT_EQ(plat::write(nHandle, "ab", 2), 2);
+    WriteFile("other", "");  // unrelated activity between writes
+    EXPECT_EQ(plat::write(nHandle, "cd", 2), 2);
+    EXPECT_EQ(plat::close(nHandle), 0);
+    EXPECT_EQ(ReadFile("log"), "12abcd");
+}
+
+TEST_F(HostFiles, CreatedFileIsOrdinaryWithUmaskApplied)
+{
+    mode_t nMask = umask(022);
+    int nHandle = plat::open("NEW.BIN", plat::OPEN_CREATE);
+    umask(nMask);
+    ASSERT_GE(nHandle, 0);
+    EXPECT_EQ(plat::close(nHandle), 0);
+    struct stat st;
+    ASSERT_EQ(stat("NEW.BIN", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(HostFiles, BytesPassUnchangedInLargePieces)
+{
+    std::string strData;
+    for (int i = 0; i < 32768 + 300; ++i)
+        strData.push_back(static_cast<char>(i * 7 % 256));  // CR, LF, Ctrl-Z and NUL included
+    int nHandle = plat::open("DATA.BIN", plat::OPEN_CREATE);
+    ASSERT_GE(nHandle, 0);
+    EXPECT_EQ(plat::write(nHandle, strData.data(), 32768), 32768);
+    EXPECT_EQ(plat::write(nHandle, strData.data() + 32768, 300), 300);
+    EXPECT_EQ(plat::write(nHandle, strData.data(), 0), 0);
+    EXPECT_EQ(plat::close(nHandle), 0);
+    EXPECT_EQ(ReadFile("DATA.BIN"), strData);
+
+    std::vector<char> buf(32768);
+    nHandle = plat::open("data.bin", plat::OPEN_READ);
+    ASSERT_GE(nHandle, 0);
+    EXPECT_EQ(plat::read(nHandle, buf.data(), 32768), 32768);
+    EXPECT_EQ(std::string(buf.data(), 32768), strData.substr(0, 32768));
+    EXPECT_EQ(plat::read(nHandle, buf.data(), 32768), 300);
+    EXPECT_EQ(std::string(buf.data(), 300), strData.substr(32768));
+    EXPECT_EQ(plat::read(nHandle, buf.data(), 32768), 0);
+    EXPECT_EQ(plat::close(nHandle), 0);
+}
+
+TEST_F(HostFiles, FilelengthKeepsThePosition)
+{
+    WriteFile("f.bin", "0123456789");
+    int nHandle = plat::open("F.BIN", plat::OPEN_READ);
+    ASSERT_GE(nHandle, 0);
+    char achBuf[4];
+    ASSERT_EQ(plat::read(nHandle, achBuf, 3), 3);
+    EXPECT_EQ(plat::filelength(nHandle), 10);
+    ASSERT_EQ(plat::read(nHandle, achBuf, 4), 4);
+    EXPECT_EQ(std::string(achBuf, 4), "3456");
+    EXPECT_EQ(plat::close(nHandle), 0);
+
+    nHandle = plat::open("EMPTY", plat::OPEN_CREATE);
+    ASSERT_GE(nHandle, 0);
+    EXPECT_EQ(plat::filelength(nHandle), 0);
+    EXPECT_EQ(plat::write(nHandle, "abc", 3), 3);
+    EXPECT_EQ(plat::filelength(nHandle), 3);
+    EXPECT_EQ(plat::close(nHandle), 0);
+}
+
+TEST_F(HostFiles, BadHandlesAreRefused)
+{
+    char ch = 0;
+    EXPECT_EQ(plat::close(-1), -1);
+    EXPECT_EQ(plat::read(-1, &ch, 1), -1);
+    EXPECT_EQ(plat::write(-1, &ch, 1), -1);
+    EXPECT_EQ(plat::filelength(-1), -1);
+
+    WriteFile("f", "x");
+    int nHandle = plat::open("f", plat::OPEN_READ);
+    ASSERT_GE(nHandle, 0);
+    EXPECT_EQ(plat::close(nHandle), 0);
+    EXPECT_EQ(plat::close(nHandle), -1);
+    EXPECT_EQ(plat::filelength(nHandle), -1);
+
+    nHandle = plat::open("f", plat::OPEN_READ);
+    ASSERT_GE(nHandle, 0);
+    EXPECT_EQ(plat::write(nHandle, "y", 1), -1);  // read-only handle
+    EXPECT_EQ(plat::close(nHandle), 0);
+    EXPECT_EQ(ReadFile("f"), "x");
+}
+
+TEST_F(HostFiles, WriteOnAFullDeviceFails)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "/dev/full is not available";
+    int nHandle = plat::open("/dev/full", plat::OPEN_APPEND);
+    ASSERT_GE(nHandle, 0);
+    EXPECT_EQ(plat::write(nHandle, "abc", 3), -1);
+    EXPECT_EQ(plat::close(nHandle), 0);
+}
+
+struct RemoveCase {
+    const char* szFault;
+    std::vector<Entry> entries;
+    const char* szPath;
+    int nResult;
+    Tree_t expected;
+};
+
+TEST_F(HostFiles, RemoveDeletesTheRightFile)
+{
+    const RemoveCase aCases[] = {
+        {"exact name kept", {{"remove.me", "x"}}, "remove.me", 0, {}},
+        {"case match kept", {{"remove.me", "x"}}, "REMOVE.ME", 0, {}},
+        {"case match in directory kept", {{"sub/", ""}, {"sub/x.txt", "x"}}, "SUB\\X.TXT", 0,
+         {{"sub/", "/"}}},
+        {"wrong one of two case matches removed", {{"aBC", "1"}, {"Abc", "2"}}, "ABC", 0,
+         {{"aBC", "1"}}},
+        {"missing file reported removed", {{"keep", "k"}}, "GONE", -1, {{"keep", "k"}}},
+        {"directory removed", {{"sub/", ""}}, "SUB", -1, {{"sub/", "/"}}},
+    };
+    for (const RemoveCase& c : aCases) {
+        SCOPED_TRACE(c.szFault);
+        TearDown();
+        SetUp();
+        MakeTree(c.entries);
+        EXPECT_EQ(plat::remove(c.szPath), c.nResult);
+        EXPECT_EQ(Tree(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace host_test

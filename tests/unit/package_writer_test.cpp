@@ -1,0 +1,353 @@
+// Package writer: the byte layout of the head, the refusals that leave an
+// existing package alone, and the detection of failed reads and writes.
+#include <cstring>
+#include <functional>
+
+#include "pack/package_writer.h"
+#include "test_support.h"
+
+namespace {
+
+using unit::BuildPackage;
+using unit::CommandRecord;
+using unit::FakeTest;
+using unit::FileRecord;
+using unit::kMarker;
+using unit::kPackage;
+using unit::kStub;
+using unit::PackageBytes;
+using unit::Pattern;
+using unit::StubBytes;
+
+const char kOldPackage[] = "an older package";
+
+class PackageWriterTest : public FakeTest {
+protected:
+    std::vector<FILEHEADER> m_files;
+    std::vector<MYEXEDATA> m_cmds;
+
+    int Create()
+    {
+        return CreateHeaderFile(m_files.empty() ? &m_dummy : m_files.data(), static_cast<uint16_t>(m_files.size()),
+                                m_cmds.empty() ? nullptr : m_cmds.data(), static_cast<uint16_t>(m_cmds.size()));
+    }
+
+    std::string Expected(const std::string& sStub) const { return PackageBytes(sStub, m_files, m_cmds, ""); }
+
+private:
+    FILEHEADER m_dummy = FileRecord("", 0);  // a valid block for an empty file table
+};
+
+TEST_F(PackageWriterTest, HeadOfFiveFilesAndOneCommand)
+{
+    const std::string sStub = StubBytes(37);
+    fake::PutFile(kStub, sStub);
+    for (int i = 0; i < 5; ++i)
+        m_files.push_back(FileRecord("FILE" + std::to_string(i) + ".DAT", 1000u * i + 1));
+    m_files[4].ulSize = 65536;
+    m_cmds.push_back(CommandRecord("Disk 1", "FILE0.DAT", "setup"));
+
+    EXPECT_EQ(Create(), HEADER_DONE);
+    ASSERT_TRUE(fake::HasFile(kPackage));
+    const std::string s = fake::FileBytes(kPackage);
+    EXPECT_EQ(s, Expected(sStub));
+    ASSERT_EQ(s.size(), 37u + 696u);
+    EXPECT_EQ(s.substr(0, 37), sStub);
+    EXPECT_EQ(s.substr(37, 21), "@@07-5160-2983#4719##");
+    EXPECT_EQ(s.substr(58, 2), std::string("\x05\x00", 2)) << "file count is not little-endian";
+    EXPECT_EQ(s.substr(60 + 13, 2), std::string("\x02\x00", 2)) << "ft_Normal is not 02 00";
+    EXPECT_EQ(s.substr(60 + 4 * 19 + 15, 4), std::string("\x00\x00\x01\x00", 4)) << "65536 is not 00 00 01 00";
+    EXPECT_EQ(s.substr(37 + 118, 2), std::string("\x01\x00", 2)) << "command count misplaced";
+    EXPECT_EQ(fake::Stdout(), "");
+    EXPECT_EQ(fake::Stderr(), "");
+}
+
+TEST_F(PackageWriterTest, NoFilesAndNoCommandsGiveStubMarkerAndFourZeros)
+{
+    fake::PutFile(kStub, "MZ");
+    EXPECT_EQ(Create(), HEADER_DONE);
+    EXPECT_EQ(fake::FileBytes(kPackage), "MZ" + kMarker + std::string(4, '\0'));
+}
+
+TEST_F(PackageWriterTest, ReplacesAnEarlierPackage)
+{
+    fake::PutFile(kStub, "MZ");
+    fake::PutFile(kPackage, std::string(5000, 'o'));
+    m_files.push_back(FileRecord("A.DAT", 3));
+    EXPECT_EQ(Create(), HEADER_DONE);
+    EXPECT_EQ(fake::FileBytes(kPackage), Expected("MZ"));
+}
+
+TEST_F(PackageWriterTest, NullFileTableOpensNothing)
+{
+    fake::PutFile(kStub, "MZ");
+    EXPECT_EQ(CreateHeaderFile(nullptr, 0, nullptr, 0), HEADER_NO_TABLE);
+    EXPECT_FALSE(fake::HasFile(kPackage));
+    EXPECT_TRUE(fake::OpenedPaths().empty());
+}
+
+TEST_F(PackageWriterTest, MissingStubCreatesNothing)
+{
+    const struct {
+        const char* szName;
+        bool bOldPackage;
+    } cases[] = {
+        {"no_package_before", false},
+        {"existing_package_stays", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        if (c.bOldPackage)
+            fake::PutFile(kPackage, kOldPackage);
+        EXPECT_EQ(Create(), HEADER_NO_STUB);
+        EXPECT_EQ(fake::HasFile(kPackage), c.bOldPackage);
+        if (c.bOldPackage) {
+            EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage);
+        }
+        EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+    }
+}
+
+struct StubCase {
+    const char* szName;
+    std::string sStub;
+    int nFiles;
+    int rc;
+};
+
+std::string WithMarkerAt(size_t nSize, size_t nAt)
+{
+    std::string s = StubBytes(nSize);
+    s.replace(nAt, kMarker.size(), kMarker);
+    return s;
+}
+
+TEST_F(PackageWriterTest, StubAndPayloadStartLimits)
+{
+    const std::string sPieces = std::string("MZ@@07-5160-2983") + '\0' + "#4719##" + '\0' + "code";
+    const StubCase cases[] = {
+        {"one_byte_stub_accepted", "M", 0, HEADER_DONE},
+        {"stub_holding_the_pieces_apart_accepted", sPieces, 1, HEADER_DONE},
+        {"payload_start_at_limit_accepted", StubBytes(32768 - 25 - 3 * 19), 3, HEADER_DONE},
+        {"payload_start_at_limit_without_files", StubBytes(32768 - 25), 0, HEADER_DONE},
+        {"empty_stub_refused", "", 0, HEADER_BAD_STUB},
+        {"stub_longer_than_buffer_refused", StubBytes(32769), 0, HEADER_BAD_STUB},
+        {"much_longer_stub_refused", StubBytes(70000), 0, HEADER_BAD_STUB},
+        {"marker_at_stub_start_refused", WithMarkerAt(100, 0), 0, HEADER_BAD_STUB},
+        {"marker_inside_stub_refused", WithMarkerAt(100, 40), 0, HEADER_BAD_STUB},
+        {"marker_at_stub_end_refused", WithMarkerAt(100, 79), 0, HEADER_BAD_STUB},
+        {"payload_start_one_past_limit_refused", StubBytes(32768 - 25 - 3 * 19 + 1), 3, HEADER_TOO_LARGE},
+        {"full_buffer_stub_leaves_no_room", StubBytes(32768), 0, HEADER_TOO_LARGE},
+    };
+    for (const StubCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        fake::PutFile(kStub, c.sStub);
+        fake::PutFile(kPackage, kOldPackage);
+        m_files.clear();
+        for (int i = 0; i < c.nFiles; ++i)
+            m_files.push_back(FileRecord("F" + std::to_string(i), 10));
+        EXPECT_EQ(Create(), c.rc);
+        if (c.rc == HEADER_DONE) {
+            EXPECT_EQ(fake::FileBytes(kPackage), Expected(c.sStub));
+            EXPECT_EQ(fake::Stderr(), "");
+        } else {
+            EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage) << "the refused package was touched";
+            EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+        }
+        EXPECT_EQ(fake::OpenHandles(), 0);
+    }
+}
+
+struct FaultCase {
+    const char* szName;
+    std::function<void()> fnFault;
+    int rc;
+};
+
+TEST_F(PackageWriterTest, FailedReadsAndWritesAreDetected)
+{
+    const std::string sStub = StubBytes(300);
+    // 300 + 25 + 2 * 19 + 576 bytes in all.
+    const uint64_t ulTotal = 939;
+    const FaultCase cases[] = {
+        {"disk_full_before_stub", [] { fake::SetDiskSpace(0); }, HEADER_IO_ERROR},
+        {"disk_full_inside_stub", [] { fake::SetDiskSpace(299); }, HEADER_IO_ERROR},
+        {"disk_full_inside_marker", [] { fake::SetDiskSpace(300 + 14); }, HEADER_IO_ERROR},
+        {"disk_full_inside_file_count", [] { fake::SetDiskSpace(300 + 22); }, HEADER_IO_ERROR},
+        {"disk_full_in_last_byte", [] { fake::SetDiskSpace(ulTotal - 1); }, HEADER_IO_ERROR},
+        {"disk_exactly_large_enough", [] { fake::SetDiskSpace(ulTotal); }, HEADER_DONE},
+        {"first_write_fails", [] { fake::FailCall(fake::OP_WRITE, 1); }, HEADER_IO_ERROR},
+        {"every_write_fails", [] { fake::FailCall(fake::OP_WRITE, 1, true); }, HEADER_IO_ERROR},
+        {"stub_read_fails", [] { fake::FailCall(fake::OP_READ, 1, true); }, HEADER_IO_ERROR},
+        {"stub_read_delivers_nothing", [] { fake::CapReads(kStub, 0); }, HEADER_IO_ERROR},
+        {"package_cannot_be_created", [] { fake::FailOpen(kPackage); }, HEADER_NO_PACKAGE},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        fake::PutFile(kStub, sStub);
+        m_files = {FileRecord("A.DAT", 3), FileRecord("B.DAT", 4)};
+        m_cmds = {CommandRecord("D", "", "x")};
+        c.fnFault();
+        EXPECT_EQ(Create(), c.rc);
+        if (c.rc == HEADER_DONE) {
+            EXPECT_EQ(fake::FileBytes(kPackage), Expected(sStub));
+            EXPECT_EQ(fake::Stderr(), "");
+        } else {
+            EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+        }
+        EXPECT_EQ(fake::Stdout(), "");
+        EXPECT_EQ(fake::OpenHandles(), 0);
+    }
+}
+
+TEST_F(PackageWriterTest, ShortStubReadsNeverGiveAWrongStub)
+{
+    const std::string sStub = StubBytes(3000);
+    fake::PutFile(kStub, sStub);
+    fake::CapReads(kStub, 1000);
+    int rc = Create();
+    if (rc == HEADER_DONE) {
+        EXPECT_EQ(fake::FileBytes(kPackage), Expected(sStub));
+    } else {
+        EXPECT_EQ(rc, HEADER_IO_ERROR);
+    }
+}
+
+TEST_F(PackageWriterTest, ReadOnlyPackageIsNotReplaced)
+{
+    fake::PutFile(kStub, "MZ");
+    fake::PutFile(kPackage, kOldPackage);
+    fake::SetReadOnly(kPackage);
+    EXPECT_EQ(Create(), HEADER_NO_PACKAGE);
+    EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage);
+    EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+}
+
+// ---- CombineFile ----
+
+class CombineFileTest : public FakeTest {
+protected:
+    const std::string m_sHead = "HEAD";
+
+    void SetUp() override
+    {
+        FakeTest::SetUp();
+        fake::PutFile(kPackage, m_sHead);
+    }
+
+    std::string Appended() const { return fake::FileBytes(kPackage).substr(m_sHead.size()); }
+
+    static std::vector<long> NonEmptyWrites()
+    {
+        std::vector<long> v;
+        for (long l : fake::WriteResults(kPackage))
+            if (l != 0)
+                v.push_back(l);
+        return v;
+    }
+};
+
+TEST_F(CombineFileTest, AppendsInChunksOfTheBufferSize)
+{
+    const struct {
+        const char* szName;
+        size_t nSize;
+        std::vector<long> chunks;
+    } cases[] = {
+        {"empty_file_appends_nothing", 0, {}},
+        {"one_byte", 1, {1}},
+        {"one_full_chunk", 32768, {32768}},
+        {"one_byte_past_a_chunk", 32769, {32768, 1}},
+        {"two_full_chunks_and_a_part", 2 * 32768 + 5, {32768, 32768, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        fake::PutFile(kPackage, m_sHead);
+        const std::string sData = Pattern(c.nSize, 3);
+        fake::PutFile("DATA.BIN", sData);
+        EXPECT_EQ(CombineFile("DATA.BIN", static_cast<uint32_t>(c.nSize)), COMBINE_DONE);
+        EXPECT_TRUE(Appended() == sData) << "appended bytes differ";
+        EXPECT_EQ(NonEmptyWrites(), c.chunks);
+        EXPECT_EQ(fake::Stderr(), "");
+        EXPECT_EQ(fake::OpenHandles(), 0);
+    }
+}
+
+TEST_F(CombineFileTest, AppendsExactlyTheSizeTheRecordPromises)
+{
+    fake::PutFile("A.DAT", "0123456789");
+    EXPECT_EQ(CombineFile("A.DAT", 4), COMBINE_DONE);
+    EXPECT_EQ(Appended(), "0123");
+}
+
+TEST_F(CombineFileTest, ShortReadsThatGoOnAreNotAFailure)
+{
+    const std::string sData = Pattern(5000, 4);
+    fake::PutFile("A.DAT", sData);
+    fake::CapReads("A.DAT", 1000);
+    EXPECT_EQ(CombineFile("A.DAT", 5000), COMBINE_DONE);
+    EXPECT_TRUE(Appended() == sData);
+}
+
+TEST_F(CombineFileTest, MissingSourceAppendsNothing)
+{
+    EXPECT_EQ(CombineFile("NONE.DAT", 0), COMBINE_NO_SOURCE);
+    EXPECT_EQ(fake::FileBytes(kPackage), m_sHead);
+    EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+    EXPECT_NE(fake::Stderr().find("NONE.DAT"), std::string::npos) << fake::Stderr();
+}
+
+TEST_F(CombineFileTest, MissingPackageIsNotCreated)
+{
+    fake::Reset();
+    fake::PutFile("A.DAT", "abc");
+    EXPECT_EQ(CombineFile("A.DAT", 3), COMBINE_NO_PACKAGE);
+    EXPECT_FALSE(fake::HasFile(kPackage));
+    EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+}
+
+TEST_F(CombineFileTest, FailuresEndTheCopyAndWriteOnlyBytesRead)
+{
+    const std::string sData = Pattern(40000, 5);
+    const FaultCase cases[] = {
+        {"file_shorter_than_its_record", [] { fake::PutFile("A.DAT", Pattern(30000, 5)); }, COMBINE_IO_ERROR},
+        {"read_delivers_nothing", [] { fake::CapReads("A.DAT", 0); }, COMBINE_IO_ERROR},
+        {"first_read_fails", [] { fake::FailCall(fake::OP_READ, 1); }, COMBINE_IO_ERROR},
+        {"second_chunk_fails",
+         [] { fake::SetReadRule("A.DAT", [](uint32_t ulPos, uint16_t) { return ulPos >= 32768 ? -1 : 32768; }); },
+         COMBINE_IO_ERROR},
+        {"second_chunk_delivers_nothing",
+         [] { fake::SetReadRule("A.DAT", [](uint32_t ulPos, uint16_t) { return ulPos >= 32768 ? 0 : 32768; }); },
+         COMBINE_IO_ERROR},
+        {"disk_full", [] { fake::SetDiskSpace(100); }, COMBINE_IO_ERROR},
+        {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 2); }, COMBINE_IO_ERROR},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        fake::PutFile(kPackage, m_sHead);
+        fake::PutFile("A.DAT", sData);
+        c.fnFault();
+        EXPECT_EQ(CombineFile("A.DAT", 40000), c.rc);
+        long lRead = 0;
+        long lWritten = 0;
+        for (long l : fake::ReadResults("A.DAT"))
+            lRead += l > 0 ? l : 0;
+        for (long l : fake::WriteResults(kPackage))
+            lWritten += l > 0 ? l : 0;
+        EXPECT_LE(lWritten, lRead) << "bytes that were not read were written";
+        if (fake::HasFile(kPackage)) {  // the writer may remove a broken package instead
+            std::string sAppended = Appended();
+            EXPECT_LT(sAppended.size(), sData.size());
+            EXPECT_TRUE(sData.compare(0, sAppended.size(), sAppended) == 0) << "appended bytes differ from the file";
+        }
+        EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+        EXPECT_EQ(fake::OpenHandles(), 0);
+    }
+}
+
+}  // namespace

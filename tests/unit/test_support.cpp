@@ -1,0 +1,129 @@
+#include "test_support.h"
+
+#include <cstring>
+
+namespace unit {
+
+const std::string kMarker = std::string("@@07-5160-2983") + "#4719##";
+const char kPackage[] = "KORMIDEX.EXE";
+const char kStub[] = "pack.exe";
+
+void FakeTest::SetUp()
+{
+    fake::Reset();
+}
+
+void FakeTest::TearDown()
+{
+    EXPECT_EQ(fake::OpenHandles(), 0) << "a file handle was left open";
+    EXPECT_EQ(fake::OpenTextFiles(), 0) << "a text stream was left open";
+    EXPECT_EQ(fake::LiveBlocks(), 0u) << "a block from the free store was not released";
+}
+
+FILEHEADER FileRecord(const std::string& sName, uint32_t ulSize, FileType ft)
+{
+    FILEHEADER fh;
+    std::memset(&fh, 0, sizeof fh);
+    std::memcpy(fh.szFileName, sName.data(), std::min(sName.size(), sizeof fh.szFileName));
+    fh.ft = ft;
+    fh.ulSize = ulSize;
+    return fh;
+}
+
+MYEXEDATA CommandRecord(const std::string& sDisk, const std::string& sNeed, const std::string& sCommand)
+{
+    MYEXEDATA med;
+    std::memset(&med, 0, sizeof med);
+    std::memcpy(med.szDiskName, sDisk.data(), std::min(sDisk.size(), sizeof med.szDiskName));
+    std::memcpy(med.szNeedFiles, sNeed.data(), std::min(sNeed.size(), sizeof med.szNeedFiles));
+    std::memcpy(med.szCommand, sCommand.data(), std::min(sCommand.size(), sizeof med.szCommand));
+    return med;
+}
+
+std::string Le16(uint16_t un)
+{
+    return std::string{static_cast<char>(un & 0xff), static_cast<char>(un >> 8)};
+}
+
+std::string Le32(uint32_t ul)
+{
+    return Le16(static_cast<uint16_t>(ul & 0xffff)) + Le16(static_cast<uint16_t>(ul >> 16));
+}
+
+std::string RecordBytes(const FILEHEADER& fh)
+{
+    // Built field by field so a layout fault in records.h cannot hide.
+    return std::string(fh.szFileName, sizeof fh.szFileName) + Le16(fh.ft) + Le32(fh.ulSize);
+}
+
+std::string RecordBytes(const MYEXEDATA& med)
+{
+    return std::string(med.szDiskName, sizeof med.szDiskName)
+        + std::string(med.szNeedFiles, sizeof med.szNeedFiles)
+        + std::string(med.szCommand, sizeof med.szCommand);
+}
+
+std::string PackageBytes(const std::string& sStub, const std::vector<FILEHEADER>& files,
+                         const std::vector<MYEXEDATA>& commands, const std::string& sPayload)
+{
+    std::string s = sStub + kMarker + Le16(static_cast<uint16_t>(files.size()));
+    for (const FILEHEADER& fh : files)
+        s += RecordBytes(fh);
+    s += Le16(static_cast<uint16_t>(commands.size()));
+    for (const MYEXEDATA& med : commands)
+        s += RecordBytes(med);
+    return s + sPayload;
+}
+
+std::string BuildPackage(const std::string& sStub, const std::vector<CarriedFile>& files,
+                         const std::vector<MYEXEDATA>& commands)
+{
+    std::vector<FILEHEADER> records;
+    std::string sPayload;
+    for (const CarriedFile& f : files) {
+        records.push_back(FileRecord(f.sName, static_cast<uint32_t>(f.sBytes.size())));
+        sPayload += f.sBytes;
+    }
+    return PackageBytes(sStub, records, commands, sPayload);
+}
+
+std::string Pattern(size_t n, unsigned nSeed)
+{
+    std::string s(n, '\0');
+    uint32_t ul = nSeed * 2654435761u + 12345u;
+    for (size_t i = 0; i < n; ++i) {
+        ul = ul * 1103515245u + 12345u;
+        s[i] = static_cast<char>((ul >> 16) & 0xff);
+    }
+    return s;
+}
+
+std::string StubBytes(size_t n)
+{
+    std::string s = "MZ" + Pattern(n, 7);
+    s.resize(n);
+    for (char& c : s)
+        if (c == '@')  // the marker begins with "@", so no marker can form
+            c = 'x';
+    return s;
+}
+
+size_t LineCount(const std::string& s)
+{
+    size_t n = 0;
+    for (char c : s)
+        if (c == '\n')
+            ++n;
+    return n;
+}
+
+Argv::Argv(const std::vector<std::string>& args)
+{
+    for (const std::string& s : args)
+        m_store.emplace_back(s.c_str(), s.c_str() + s.size() + 1);
+    for (std::vector<char>& v : m_store)
+        m_ptrs.push_back(v.data());
+    m_ptrs.push_back(nullptr);
+}
+
+}  // namespace unit

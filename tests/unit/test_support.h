@@ -1,0 +1,74 @@
+// Shared pieces of the unit tests: the fixture over the fake backend,
+// record and package builders that work from the byte layout alone, and
+// small byte helpers.
+#ifndef UNIT_TEST_SUPPORT_H
+#define UNIT_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "package/records.h"
+
+namespace unit {
+
+// The 21-byte package marker as it must appear in a package.
+extern const std::string kMarker;
+extern const char kPackage[];  // "KORMIDEX.EXE"
+extern const char kStub[];     // "pack.exe"
+
+// Resets the fake before each test; after it, every handle, text stream and
+// block the core took must have been given back.
+class FakeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// A record with every byte not set by the arguments zero.
+FILEHEADER FileRecord(const std::string& sName, uint32_t ulSize, FileType ft = ft_Normal);
+MYEXEDATA CommandRecord(const std::string& sDisk, const std::string& sNeed, const std::string& sCommand);
+
+std::string Le16(uint16_t un);
+std::string Le32(uint32_t ul);
+std::string RecordBytes(const FILEHEADER& fh);
+std::string RecordBytes(const MYEXEDATA& med);
+
+// Stub, marker, both counts and tables, then the payload, as a package holds them.
+std::string PackageBytes(const std::string& sStub, const std::vector<FILEHEADER>& files,
+                         const std::vector<MYEXEDATA>& commands, const std::string& sPayload);
+
+struct CarriedFile {
+    std::string sName;
+    std::string sBytes;
+};
+// A package whose records take their sizes from the carried files.
+std::string BuildPackage(const std::string& sStub, const std::vector<CarriedFile>& files,
+                         const std::vector<MYEXEDATA>& commands);
+
+// n bytes that differ from their neighbours, so misplaced chunks show.
+std::string Pattern(size_t n, unsigned nSeed = 1);
+// A stub of n bytes that holds no marker.
+std::string StubBytes(size_t n);
+
+size_t LineCount(const std::string& s);
+
+// Mutable argument vector for RunInstaller.
+class Argv {
+public:
+    explicit Argv(const std::vector<std::string>& args);
+    int argc() const { return static_cast<int>(m_ptrs.size()) - 1; }
+    char** argv() { return m_ptrs.data(); }
+    std::string operator[](size_t i) const { return m_store[i].data(); }
+
+private:
+    std::vector<std::vector<char>> m_store;
+    std::vector<char*> m_ptrs;
+};
+
+}  // namespace unit
+
+#endif

@@ -12,7 +12,7 @@ OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-__stack_size = 0x1400;                  /* bytes reserved below SP for the stack */
+__stack_size = 0x1800;                  /* bytes reserved below SP for the stack */
 __stack_top = 0xFFFC;                   /* initial SP */
 __heap_end = 0x10000 - __stack_size;    /* the heap ends where the stack area begins */
 __header_bytes = 32;

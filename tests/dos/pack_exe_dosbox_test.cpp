@@ -1,0 +1,126 @@
+// PACK.EXE under DOS (in DOSBox): it writes a package from a pack script and
+// the package installs itself; a package whose payload starts at exactly
+// 32,768 works; and the deepest stack use stays inside the stack area.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "dos_test_support.h"
+#include "dosbox_runner.h"
+
+namespace {
+
+enum { MAX_PAYLOAD_START = 32768, MARKER_AND_COUNTS = 25, FILE_RECORD = 19, COMMAND_RECORD = 576 };
+
+std::string CommandSection(const std::string& sLine)
+{
+    return "[Command]\r\nCmdLine=" + sLine + "\r\n";
+}
+
+TEST(PackExeInDos, PacksAndInstallsAPackage)
+{
+    KORM_REQUIRE_DOSBOX();
+    dosbox::DosFolder c;
+    c.CopyIn(KORM_PACK_EXE, "pack.exe");
+    c.MakeDir("OUT");
+    c.Write("HELLO.TXT", "hello from the package\r\n");
+    c.Write("SETUP.INI", "[files]\r\nFile1=HELLO.TXT\r\n" + CommandSection("COPY C:\\OUT\\HELLO.TXT C:\\RESULT.TXT"));
+    std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT"};
+    dosbox::AppendSaveErrorlevel(&asLines, "PACK.RC");
+    asLines.push_back("DEL HELLO.TXT");
+    asLines.push_back("KORMIDEX -UC:\\OUT\\ > UNPACK.OUT");
+    dosbox::AppendSaveErrorlevel(&asLines, "UNPACK.RC");
+    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
+    ASSERT_TRUE(r.bFinished) << r.sLog;
+
+    EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "PACK.RC"));
+    EXPECT_EQ("", c.Read("PACK.OUT"));
+    EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "UNPACK.RC"));
+    EXPECT_EQ("hello from the package\r\n", c.Read("RESULT.TXT"));
+    EXPECT_EQ(std::vector<std::string>{}, c.List("OUT")) << "the extracted file is removed afterwards";
+    std::string sPackage = c.Read("KORMIDEX.EXE");
+    std::string sStub = ReadBinaryFile(KORM_PACK_EXE);
+    EXPECT_EQ(sStub, sPackage.substr(0, sStub.size()));
+    EXPECT_EQ(PackageMarker(), sPackage.substr(sStub.size(), 21));
+}
+
+// n file records and m command records with 19n + 576m = nTables exactly:
+// 576 = 6 (mod 19) and 6 * 16 = 1 (mod 19).
+void SplitTables(long nTables, long* pnFiles, long* pnCommands)
+{
+    *pnCommands = (16 * nTables) % FILE_RECORD;
+    *pnFiles = (nTables - COMMAND_RECORD * *pnCommands) / FILE_RECORD;
+}
+
+TEST(PackExeInDos, HandlesAPackageWhosePayloadStartsAt32768)
+{
+    KORM_REQUIRE_DOSBOX();
+    long nStub = static_cast<long>(ReadBinaryFile(KORM_PACK_EXE).size());
+    long nFiles = 0, nCommands = 0;
+    SplitTables(MAX_PAYLOAD_START - MARKER_AND_COUNTS - nStub, &nFiles, &nCommands);
+    ASSERT_EQ(MAX_PAYLOAD_START, nStub + MARKER_AND_COUNTS + FILE_RECORD * nFiles + COMMAND_RECORD * nCommands);
+    std::printf("stub %ld bytes: %ld file records, %ld command records, payload at %d\n", nStub, nFiles, nCommands,
+                MAX_PAYLOAD_START);
+
+    dosbox::DosFolder c;
+    c.CopyIn(KORM_PACK_EXE, "pack.exe");
+    c.MakeDir("OUT");
+    c.Write("A.TXT", "A");
+    std::string sScript = "[files]\r\n";
+    for (long i = 0; i < nFiles; ++i)
+        sScript += "F=A.TXT\r\n";
+    for (long i = 0; i < nCommands; ++i)
+        sScript += CommandSection("ECHO " + std::to_string(i) + ">>C:\\LOG.TXT");
+    c.Write("SETUP.INI", sScript);
+    std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT"};
+    dosbox::AppendSaveErrorlevel(&asLines, "PACK.RC");
+    asLines.push_back("KORMIDEX -UC:\\OUT\\ > UNPACK.OUT");
+    dosbox::AppendSaveErrorlevel(&asLines, "UNPACK.RC");
+    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines, dosbox::DosboxOptions{240, {}});
+    ASSERT_TRUE(r.bFinished) << r.sLog;
+
+    EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "PACK.RC")) << c.Read("PACK.OUT");
+    EXPECT_EQ(static_cast<size_t>(MAX_PAYLOAD_START + nFiles), c.Read("KORMIDEX.EXE").size());
+    EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "UNPACK.RC")) << c.Read("UNPACK.OUT");
+    std::string sExpectedLog;
+    for (long i = 0; i < nCommands; ++i)
+        sExpectedLog += std::to_string(i) + "\r\n";
+    EXPECT_EQ(sExpectedLog, c.Exists("LOG.TXT") ? c.Read("LOG.TXT") : "") << "every command ran, in order";
+    EXPECT_EQ(std::vector<std::string>{}, c.List("OUT"));
+}
+
+// PACKSTK.EXE is the installer with a main that records its deepest stack
+// use; it runs the paths with the largest frames: the script reader on long
+// lines, and the command runner up to the disk prompt.
+TEST(PackExeInDos, DeepestStackUseStaysInsideTheStackArea)
+{
+    KORM_REQUIRE_DOSBOX();
+    long nStackSize = MapSymbol(KORM_STACK_PROBE, "__stack_size");
+    ASSERT_GT(nStackSize, 0);
+    dosbox::DosFolder c;
+    c.CopyIn(KORM_STACK_PROBE, "pack.exe");
+    c.Write("A.TXT", "A");
+    std::string sLong(250, 'x');
+    c.Write("SETUP.INI", "[files]\r\nF=A.TXT\r\n" + sLong + "\r\n[Command]\r\nCmdDisk=Disk 1\r\n"
+                             "CmdNeedFiles=NEVER.DAT\r\nCmdLine=REM\r\n" + sLong + "=" + sLong + "\r\n");
+    c.Write("KEYS.TXT", "\r\n");
+    std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT", "KORMIDEX -UC:\\ < KEYS.TXT > UNPACK.OUT"};
+    dosbox::AppendSaveErrorlevel(&asLines, "UNPACK.RC");
+    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
+    ASSERT_TRUE(r.bFinished) << r.sLog;
+    EXPECT_NE(std::string::npos, c.Read("UNPACK.OUT").find("Insert disk: Disk 1")) << "the prompt path was reached";
+
+    std::stringstream ss(c.Read("STACK.TXT"));
+    long nRuns = 0, nDeepest = 0, n = 0;
+    while (ss >> n) {
+        ++nRuns;
+        nDeepest = std::max(nDeepest, n);
+    }
+    EXPECT_EQ(2, nRuns);
+    std::printf("deepest stack use %ld of %ld bytes\n", nDeepest, nStackSize);
+    // Keep 1 KiB free for interrupt handlers that run on the program's stack.
+    EXPECT_LE(nDeepest, nStackSize - 1024);
+}
+
+}  // namespace

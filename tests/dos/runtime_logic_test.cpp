@@ -1,0 +1,152 @@
+// The parts of the DOS runtime that are plain logic, run on the host: the
+// split of the command tail into argv and the free store's arena.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos/command_tail.h"
+#include "platform/dos/heap_arena.h"
+
+namespace {
+
+struct TailCase {
+    const char* szName;
+    std::string sTail;
+    std::vector<std::string> asWords;
+};
+
+TEST(CommandTail, SplitsAtBlanksAndTabsUpToTheCarriageReturn)
+{
+    const TailCase aCases[] = {
+        {"empty_tail", "", {}},
+        {"only_cr", "\r", {}},
+        {"leading_blank_as_dos_gives_it", " -PSETUP.INI\r", {"-PSETUP.INI"}},
+        {"tab_separates", "\t-UC:\\\t-PX\r", {"-UC:\\", "-PX"}},
+        {"runs_of_blanks", "a   b \t c\r", {"a", "b", "c"}},
+        {"text_after_cr_ignored", "a\rb c", {"a"}},
+        {"trailing_blanks", "a  \r", {"a"}},
+        {"no_cr_ends_at_nul", "x y", {"x", "y"}},
+    };
+    for (const TailCase& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        std::vector<char> ach(c.sTail.begin(), c.sTail.end());
+        ach.push_back('\0');
+        char* apWords[8];
+        int n = SplitCommandTail(ach.data(), apWords, 8);
+        std::vector<std::string> asGot(apWords, apWords + n);
+        EXPECT_EQ(c.asWords, asGot);
+    }
+}
+
+TEST(CommandTail, StopsAtTheWordLimit)
+{
+    char szTail[] = "a b c d";
+    char* apWords[2];
+    ASSERT_EQ(2, SplitCommandTail(szTail, apWords, 2));
+    EXPECT_STREQ("a", apWords[0]);
+    EXPECT_STREQ("b", apWords[1]);
+}
+
+TEST(CommandTail, LongestTailGivesAtMost64Words)
+{
+    std::string s;
+    for (int i = 0; i < 64; ++i)
+        s += "x ";
+    s.pop_back();  // 127 characters
+    std::vector<char> ach(s.begin(), s.end());
+    ach.push_back('\0');
+    char* apWords[65];
+    EXPECT_EQ(64, SplitCommandTail(ach.data(), apWords, 65));
+}
+
+class HeapArena : public ::testing::Test {
+protected:
+    void SetUp() override { HeapInit(m_ab, m_ab + sizeof m_ab); }
+    alignas(2) uint8_t m_ab[60000];
+};
+
+TEST_F(HeapArena, LargeBlocksDoNotOverlap)
+{
+    // g_buf and two tables, sized as behind a stub of about 15 KB.
+    void* pBuf = HeapAlloc(32768);
+    void* pFiles = HeapAlloc(19 * 300);
+    void* pCommands = HeapAlloc(576 * 20);
+    ASSERT_NE(nullptr, pBuf);
+    ASSERT_NE(nullptr, pFiles);
+    ASSERT_NE(nullptr, pCommands);
+    std::memset(pBuf, 1, 32768);
+    std::memset(pFiles, 2, 19 * 300);
+    std::memset(pCommands, 3, 576 * 20);
+    EXPECT_EQ(1, static_cast<uint8_t*>(pBuf)[32767]) << "blocks overlap";
+    EXPECT_EQ(2, static_cast<uint8_t*>(pFiles)[19 * 300 - 1]) << "blocks overlap";
+}
+
+TEST_F(HeapArena, ReturnsNullWhenExhaustedAndRecoversAfterFree)
+{
+    void* p1 = HeapAlloc(40000);
+    ASSERT_NE(nullptr, p1);
+    EXPECT_EQ(nullptr, HeapAlloc(30000));
+    EXPECT_EQ(nullptr, HeapAlloc(0x10000)) << "a request above 64 KiB";
+    EXPECT_EQ(nullptr, HeapAlloc(static_cast<size_t>(-1)));
+    HeapFree(p1);
+    EXPECT_NE(nullptr, HeapAlloc(59000));
+}
+
+TEST_F(HeapArena, CoalescesNeighboursInAnyOrderOfRelease)
+{
+    const int aaOrders[][3] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}};
+    for (const auto& aOrder : aaOrders) {
+        SCOPED_TRACE(::testing::Message() << aOrder[0] << aOrder[1] << aOrder[2]);
+        HeapInit(m_ab, m_ab + sizeof m_ab);
+        void* ap[3] = {HeapAlloc(19000), HeapAlloc(19000), HeapAlloc(19000)};
+        for (void* p : ap)
+            ASSERT_NE(nullptr, p);
+        for (int i : aOrder)
+            HeapFree(ap[i]);
+        EXPECT_NE(nullptr, HeapAlloc(59000)) << "free space stayed split";
+    }
+}
+
+TEST_F(HeapArena, FirstFitReusesTheFirstHoleThatIsLargeEnough)
+{
+    void* pA = HeapAlloc(100);
+    void* pB = HeapAlloc(1000);
+    void* pC = HeapAlloc(100);
+    ASSERT_NE(nullptr, pC);
+    HeapFree(pB);
+    void* pSmall = HeapAlloc(10);
+    EXPECT_EQ(pB, pSmall) << "the hole left by the second block comes first";
+    void* pFits = HeapAlloc(900);
+    EXPECT_GT(pFits, pSmall);
+    EXPECT_LT(pFits, pC) << "the rest of the hole still takes 900 bytes";
+    HeapFree(pA);
+}
+
+TEST_F(HeapArena, ZeroBytesAndOddSizesGiveDistinctAlignedBlocks)
+{
+    void* p0 = HeapAlloc(0);
+    void* p1 = HeapAlloc(1);
+    void* p3 = HeapAlloc(3);
+    ASSERT_NE(nullptr, p0);
+    ASSERT_NE(nullptr, p1);
+    ASSERT_NE(nullptr, p3);
+    EXPECT_NE(p0, p1);
+    EXPECT_NE(p1, p3);
+    for (void* p : {p0, p1, p3})
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 2);
+    std::memset(p1, 0xFF, 1);
+    std::memset(p3, 0xEE, 3);
+    EXPECT_EQ(0xFF, *static_cast<uint8_t*>(p1)) << "an odd block overlaps the next";
+    HeapFree(nullptr);
+}
+
+TEST(HeapArenaTiny, RegionTooSmallForABlockGivesNull)
+{
+    alignas(2) uint8_t ab[3];
+    HeapInit(ab, ab + sizeof ab);
+    EXPECT_EQ(nullptr, HeapAlloc(0));
+}
+
+}  // namespace

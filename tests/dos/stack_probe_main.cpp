@@ -1,0 +1,44 @@
+// PACKSTK.EXE: the installer with a main that measures its stack use. It
+// fills the stack area below its own frame with a pattern, runs the
+// installer, and appends to STACK.TXT how many bytes below the initial SP
+// were touched at the deepest point.
+#include "MAINUNIT/command_line.h"
+#include "platform/platform.h"
+
+extern "C" uint8_t __heap_end[];   // the bottom of the stack area
+extern "C" uint8_t __stack_top[];  // the initial SP
+
+namespace {
+
+enum { PATTERN = 0xA5, SPARE_BELOW_FRAME = 64 };
+
+void AppendNumber(const char* szName, unsigned long ul)
+{
+    char ach[12];
+    int n = sizeof ach;
+    ach[--n] = '\n';
+    ach[--n] = '\r';
+    do {
+        ach[--n] = static_cast<char>('0' + ul % 10);
+        ul /= 10;
+    } while (ul != 0);
+    int nHandle = plat::open(szName, plat::OPEN_APPEND);
+    if (nHandle < 0)
+        nHandle = plat::open(szName, plat::OPEN_CREATE);
+    plat::write(nHandle, ach + n, static_cast<uint16_t>(sizeof ach - n));
+    plat::close(nHandle);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    uint8_t* pFrame = static_cast<uint8_t*>(__builtin_frame_address(0));
+    plat::memset(__heap_end, PATTERN, static_cast<size_t>(pFrame - SPARE_BELOW_FRAME - __heap_end));
+    int nStatus = RunInstaller(argc, argv);
+    uint8_t* p = __heap_end;
+    while (p < pFrame && *p == PATTERN)
+        ++p;
+    AppendNumber("STACK.TXT", static_cast<unsigned long>(__stack_top - p));
+    return nStatus;
+}

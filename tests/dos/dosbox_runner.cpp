@@ -180,6 +180,7 @@ DosboxResult RunDosBatch(const DosFolder& c, const std::vector<std::string>& asL
         asArgs.push_back(s);
     }
 
+    std::fflush(nullptr);  // or the child would write the parent's buffered output again
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -46,11 +46,15 @@ TEST(PackExeInDos, PacksAndInstallsAPackage)
 }
 
 // n file records and m command records with 19n + 576m = nTables exactly:
-// 576 = 6 (mod 19) and 6 * 16 = 1 (mod 19).
+// 576 = 6 (mod 19) and 6 * 16 = 1 (mod 19), so m = 16 * nTables (mod 19),
+// plus 19 where that leaves too few commands to show anything.
 void SplitTables(long nTables, long* pnFiles, long* pnCommands)
 {
-    *pnCommands = (16 * nTables) % FILE_RECORD;
-    *pnFiles = (nTables - COMMAND_RECORD * *pnCommands) / FILE_RECORD;
+    long nCommands = (16 * nTables) % FILE_RECORD;
+    if (nCommands < 5 && (nCommands + FILE_RECORD) * COMMAND_RECORD <= nTables)
+        nCommands += FILE_RECORD;
+    *pnCommands = nCommands;
+    *pnFiles = (nTables - COMMAND_RECORD * nCommands) / FILE_RECORD;
 }
 
 TEST(PackExeInDos, HandlesAPackageWhosePayloadStartsAt32768)

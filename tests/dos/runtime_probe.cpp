@@ -7,6 +7,7 @@
 //   RTPROBE SYSTEM      the command interpreter: line lengths, drive changes
 //   RTPROBE NOCOMSPEC   system() with COMSPEC removed from the environment
 //   RTPROBE NOMEMORY    system() while all free DOS memory is taken
+//   RTPROBE SQUEEZE n   runs LOW.BAT through system() with only n paragraphs free
 //   RTPROBE HEAP        the free store up to its top
 //   RTPROBE EXIT n      ends with exit status n
 #include "platform/platform.h"
@@ -202,6 +203,24 @@ int ProbeNoMemory()
     return 0;
 }
 
+// Leaves about unFree paragraphs free (the interpreter's own needs come out
+// of them too) and runs LOW.BAT, which starts the program under test.
+int ProbeSqueeze(uint16_t unFree)
+{
+    uint16_t unParas = 0xFFFF;
+    AllocateParas(&unParas);
+    if (unParas <= unFree) {
+        printf("only %u paragraphs free\n", unParas);
+        return 1;
+    }
+    uint16_t unTake = static_cast<uint16_t>(unParas - unFree);
+    int32_t lSegment = AllocateParas(&unTake);
+    printf("taken %d\n", lSegment > 0);
+    printf("system %d\n", plat::system("CALL LOW.BAT"));
+    FreeParas(static_cast<uint16_t>(lSegment));
+    return 0;
+}
+
 int ProbeHeap()
 {
     unsigned char* pBig = static_cast<unsigned char*>(plat::malloc(32768));
@@ -246,6 +265,8 @@ int main(int argc, char** argv)
         return ProbeNoComspec();
     if (plat::strcmp(szWhat, "NOMEMORY") == 0)
         return ProbeNoMemory();
+    if (plat::strcmp(szWhat, "SQUEEZE") == 0 && argc > 2)
+        return ProbeSqueeze(static_cast<uint16_t>(ParseNumber(argv[2])));
     if (plat::strcmp(szWhat, "HEAP") == 0)
         return ProbeHeap();
     if (plat::strcmp(szWhat, "EXIT") == 0 && argc > 2)

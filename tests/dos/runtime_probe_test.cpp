@@ -169,6 +169,41 @@ TEST(RuntimeProbe, SystemFailsCleanlyWithoutComspecOrMemory)
     }
 }
 
+// The MZ header asks for the whole data segment as minimum allocation, so
+// with too little memory DOS refuses to start PACK.EXE instead of starting
+// it into memory that is not there; with enough it runs normally (and,
+// without a package, ends with status 1).
+TEST(RuntimeProbe, PackExeStartsOnlyWithMemoryForItsDataSegment)
+{
+    KORM_REQUIRE_DOSBOX();
+    struct Case {
+        const char* szName;
+        int nFreeParas;
+        bool bStarts;
+    };
+    const Case aCases[] = {
+        {"about_32k_free_refused", 2000, false},
+        {"about_96k_free_runs", 6000, true},
+    };
+    for (const Case& k : aCases) {
+        SCOPED_TRACE(k.szName);
+        dosbox::DosFolder c;
+        c.CopyIn(KORM_PACK_EXE, "PACK.EXE");
+        std::vector<std::string> asLow = {"@ECHO OFF", "PACK.EXE > P.TXT"};
+        dosbox::AppendSaveErrorlevel(&asLow, "PRC.TXT");
+        asLow.push_back("ECHO on>>LOWDONE.TXT");
+        std::string sLow;
+        for (const std::string& s : asLow)
+            sLow += s + "\r\n";
+        c.Write("LOW.BAT", sLow);
+        ProbeRun run = RunProbe(c, "SQUEEZE " + std::to_string(k.nFreeParas));
+        ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
+        EXPECT_EQ("taken 1\r\nsystem 0\r\n", run.sOut);
+        EXPECT_TRUE(c.Exists("LOWDONE.TXT")) << "the batch went on after PACK.EXE";
+        EXPECT_EQ(k.bStarts ? 1 : 0, dosbox::ReadErrorlevel(c, "PRC.TXT"));
+    }
+}
+
 TEST(RuntimeProbe, HeapReachesUpToTheStackArea)
 {
     KORM_REQUIRE_DOSBOX();

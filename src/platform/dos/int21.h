@@ -156,7 +156,8 @@ struct __attribute__((packed)) EXECBLOCK {
 
 }  // namespace dos
 
-// 4B00h exec, in exec.S: DS:DX = program, ES:BX = block -> 0 or minus the error.
-extern "C" int32_t DosExec(const char* szProgram, dos::EXECBLOCK* pBlock);
+// 4B00h exec, in exec.S: DS:DX = program, ES:BX = block -> 0 or minus the
+// error. It takes its arguments on the stack, not in registers.
+extern "C" __attribute__((regparm(0))) int32_t DosExec(const char* szProgram, dos::EXECBLOCK* pBlock);
 
 #endif

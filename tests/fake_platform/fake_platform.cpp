@@ -120,9 +120,9 @@ bool DirectoryExists(const std::string& sKey)
     return S().dirs.count(sKey.substr(0, nSlash + 1)) != 0;
 }
 
-void Log(Op op, const std::string& sPath, int nMode, long lRequested, long lResult)
+void Log(Op op, const std::string& sPath, int nMode, long lRequested, long lResult, long lPos = -1)
 {
-    S().log.push_back(IoCall{op, sPath, nMode, lRequested, lResult});
+    S().log.push_back(IoCall{op, sPath, nMode, lRequested, lResult, lPos});
 }
 
 void AddEvent(const std::string& sKind, const std::string& sText)
@@ -189,6 +189,11 @@ void PutFile(const std::string& sPath, const std::string& sBytes)
     if (f.sName.empty())
         f.sName = sPath;
     f.sData = sBytes;
+}
+
+bool DeleteFile(const std::string& sPath)
+{
+    return S().files.erase(Key(sPath)) != 0;
 }
 
 bool HasFile(const std::string& sPath)
@@ -376,7 +381,8 @@ int open(const char* szPath, int nMode)
     int nResult = -1;
     bool bFault = fake::Hit(fake::OP_OPEN);
     auto it = s.files.find(sKey);
-    if (bFault || s.failOpen.count(sKey) != 0 || sKey.empty()) {
+    bool bDirectoryName = sKey.empty() || sKey.back() == '\\' || sKey.back() == ':';
+    if (bFault || s.failOpen.count(sKey) != 0 || bDirectoryName) {
         nResult = -1;
     } else if (nMode == OPEN_READ) {
         if (it != s.files.end())
@@ -413,6 +419,7 @@ int read(int nHandle, void* pBuf, uint16_t unCount)
     fake::Handle* h = fake::FindHandle(nHandle);
     std::string sPath = h != nullptr ? h->sPath : std::string();
     int nResult = -1;
+    long lPos = h != nullptr ? static_cast<long>(h->ulPos) : -1;
     if (!bFault && h != nullptr && h->nMode == OPEN_READ) {
         auto it = s.files.find(h->sKey);
         if (it != s.files.end()) {
@@ -424,7 +431,7 @@ int read(int nHandle, void* pBuf, uint16_t unCount)
                 int nCap = itRule->second(h->ulPos, unCount);
                 lDeliver = nCap < 0 ? -1 : std::min<long>(lDeliver, nCap);
             }
-            if (lDeliver >= 0) {
+            if (lDeliver > 0) {
                 std::memcpy(pBuf, sData.data() + h->ulPos, static_cast<size_t>(lDeliver));
                 h->ulPos += static_cast<uint32_t>(lDeliver);
             }
@@ -437,7 +444,7 @@ int read(int nHandle, void* pBuf, uint16_t unCount)
     } else {
         s.nEmptyReads = 0;
     }
-    fake::Log(fake::OP_READ, sPath, -1, unCount, nResult);
+    fake::Log(fake::OP_READ, sPath, -1, unCount, nResult, lPos);
     return nResult;
 }
 
@@ -448,25 +455,28 @@ int write(int nHandle, const void* pBuf, uint16_t unCount)
     fake::Handle* h = fake::FindHandle(nHandle);
     std::string sPath = h != nullptr ? h->sPath : std::string();
     int nResult = -1;
+    long lPos = -1;
     if (!bFault && h != nullptr && h->nMode != OPEN_READ) {
         auto it = s.files.find(h->sKey);
         if (it != s.files.end()) {
             std::string& sData = it->second.sData;
             if (h->nMode == OPEN_APPEND)
                 h->ulPos = static_cast<uint32_t>(sData.size());
+            lPos = static_cast<long>(h->ulPos);
             uint64_t ulDo = unCount;
             if (s.bDiskLimited)
                 ulDo = std::min<uint64_t>(ulDo, s.ulDiskSpace);
             if (sData.size() < h->ulPos + ulDo)
                 sData.resize(h->ulPos + ulDo);
-            std::memcpy(&sData[h->ulPos], pBuf, static_cast<size_t>(ulDo));
+            if (ulDo != 0)  // an empty table is written from a null pointer
+                std::memcpy(&sData[h->ulPos], pBuf, static_cast<size_t>(ulDo));
             h->ulPos += static_cast<uint32_t>(ulDo);
             if (s.bDiskLimited)
                 s.ulDiskSpace -= ulDo;
             nResult = static_cast<int>(ulDo);
         }
     }
-    fake::Log(fake::OP_WRITE, sPath, -1, unCount, nResult);
+    fake::Log(fake::OP_WRITE, sPath, -1, unCount, nResult, lPos);
     return nResult;
 }
 

@@ -45,6 +45,8 @@ void Reset();
 void AddDirectory(const std::string& sPrefix);
 // Creates or replaces a file (and declares its directory).
 void PutFile(const std::string& sPath, const std::string& sBytes);
+// Deletes a file as a command or the user would; false when it was missing.
+bool DeleteFile(const std::string& sPath);
 bool HasFile(const std::string& sPath);
 // The file's bytes; an empty string (and a note on stderr) when it is missing.
 std::string FileBytes(const std::string& sPath);
@@ -78,6 +80,7 @@ struct IoCall {
     int nMode;          // open mode; -1 where it does not apply
     long lRequested;    // byte count asked for by read/write; -1 otherwise
     long lResult;
+    long lPos;          // file position where a read or write began; -1 otherwise
 };
 const std::vector<IoCall>& IoLog();
 // Results of the reads and writes on handles of sPath, in order.

@@ -1,0 +1,421 @@
+// Extraction and clean-up: exit statuses, the chunked copy, output paths,
+// what the clean-up removes, and packages that must be refused before
+// anything is written or run.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "MAINUNIT/exit_status.h"
+#include "platform/platform.h"
+#include "test_support.h"
+#include "unpack/extract.h"
+
+namespace {
+
+using unit::BuildPackage;
+using unit::CarriedFile;
+using unit::CommandRecord;
+using unit::FakeTest;
+using unit::FileRecord;
+using unit::kMarker;
+using unit::kPackage;
+using unit::PackageBytes;
+using unit::Pattern;
+using unit::StubBytes;
+
+const char kTarget[] = "C:\\SETUP\\";
+
+class ExtractTest : public FakeTest {
+protected:
+    // Files seen under the target path while the command "RUN" ran.
+    std::map<std::string, std::string> m_atRun;
+    std::vector<std::string> m_watched;
+
+    void SetUp() override
+    {
+        FakeTest::SetUp();
+        Prepare();
+    }
+
+    void Prepare()
+    {
+        fake::AddDirectory(kTarget);
+        fake::AddDirectory("C:\\");
+        m_atRun.clear();
+        fake::OnSystem([this](const std::string& sLine) {
+            if (sLine != "RUN")
+                return;
+            for (const std::string& s : m_watched)
+                if (fake::HasFile(s))
+                    m_atRun[s] = fake::FileBytes(s);
+        });
+    }
+
+    // Watches sTarget + name for each carried file.
+    void Watch(const std::string& sTarget, const std::vector<CarriedFile>& files)
+    {
+        for (const CarriedFile& f : files)
+            m_watched.push_back(sTarget + f.sName);
+    }
+
+    static int Install(const std::string& sTarget = kTarget) { return UnpackFiles(sTarget.c_str(), kPackage); }
+
+    static MYEXEDATA Run() { return CommandRecord("", "", "RUN"); }
+};
+
+TEST_F(ExtractTest, InstallsRunsAndCleansUp)
+{
+    const std::vector<CarriedFile> files = {{"A.DAT", "aaa"}, {"C.DAT", Pattern(40000, 3)}};
+    fake::PutFile(kPackage, BuildPackage(StubBytes(300), files, {Run()}));
+    Watch(kTarget, files);
+
+    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(m_atRun.size(), 2u);
+    EXPECT_EQ(m_atRun["C:\\SETUP\\A.DAT"], "aaa");
+    EXPECT_TRUE(m_atRun["C:\\SETUP\\C.DAT"] == Pattern(40000, 3));
+    EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
+    EXPECT_FALSE(fake::HasFile("C:\\SETUP\\C.DAT"));
+    EXPECT_EQ(fake::SystemLines(), (std::vector<std::string>{"cls", "C:", "RUN", "A:", "cls"}));
+    EXPECT_TRUE(fake::HasFile(kPackage));
+    EXPECT_EQ(fake::Stdout(), "");
+    EXPECT_EQ(fake::Stderr(), "");
+}
+
+TEST_F(ExtractTest, MissingPackage)
+{
+    EXPECT_EQ(Install(), EXIT_NO_PACKAGE);
+    EXPECT_TRUE(fake::SystemLines().empty());
+    EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+    EXPECT_EQ(fake::Stdout(), "");
+}
+
+TEST_F(ExtractTest, SizeZeroRecordIsSkipped)
+{
+    // A record of size 0 takes no payload bytes, writes no file and removes none.
+    fake::PutFile("C:\\SETUP\\B.DAT", "user's own file");
+    fake::PutFile(kPackage, PackageBytes(StubBytes(50),
+                                         {FileRecord("A.DAT", 3), FileRecord("B.DAT", 0), FileRecord("C.DAT", 4)},
+                                         {Run()}, "aaacccc"));
+    m_watched = {"C:\\SETUP\\A.DAT", "C:\\SETUP\\B.DAT", "C:\\SETUP\\C.DAT"};
+    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(m_atRun["C:\\SETUP\\A.DAT"], "aaa");
+    EXPECT_EQ(m_atRun["C:\\SETUP\\B.DAT"], "user's own file");
+    EXPECT_EQ(m_atRun["C:\\SETUP\\C.DAT"], "cccc");
+    EXPECT_EQ(fake::FileBytes("C:\\SETUP\\B.DAT"), "user's own file");
+    for (const std::string& s : fake::OpenedPaths(plat::OPEN_CREATE)) {
+        EXPECT_NE(s, "C:\\SETUP\\B.DAT");
+    }
+}
+
+TEST_F(ExtractTest, FilesAreCopiedInChunksOfTheBufferSize)
+{
+    const struct {
+        const char* szName;
+        size_t nSize;
+        std::vector<long> chunks;
+    } cases[] = {
+        {"one_byte", 1, {1}},
+        {"one_byte_short_of_a_chunk", 32767, {32767}},
+        {"one_full_chunk", 32768, {32768}},
+        {"one_byte_past_a_chunk", 32769, {32768, 1}},
+        {"two_full_chunks", 65536, {32768, 32768}},
+        {"three_chunks_and_a_part", 3 * 32768 + 5, {32768, 32768, 32768, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        const std::vector<CarriedFile> files = {{"FIRST.DAT", Pattern(c.nSize, 5)}, {"NEXT.DAT", "next"}};
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), files, {Run()}));
+        m_watched.clear();
+        Watch(kTarget, files);
+        EXPECT_EQ(Install(), EXIT_DONE);
+        EXPECT_TRUE(m_atRun["C:\\SETUP\\FIRST.DAT"] == Pattern(c.nSize, 5)) << "contents differ";
+        EXPECT_EQ(m_atRun["C:\\SETUP\\NEXT.DAT"], "next");
+        EXPECT_EQ(fake::WriteResults("C:\\SETUP\\FIRST.DAT"), c.chunks);
+    }
+}
+
+TEST_F(ExtractTest, OutputPathIsTargetPathPlusName)
+{
+    const std::string sLongDir = "C:\\" + std::string(66, 'L') + "\\";
+    const struct {
+        const char* szName;
+        std::string sTarget;
+        std::string sPath;
+    } cases[] = {
+        {"directory_with_backslash", "C:\\TEMP\\", "C:\\TEMP\\SETUP.EXE"},
+        {"directory_without_backslash", "C:\\TEMP", "C:\\TEMPSETUP.EXE"},
+        {"empty_target_is_current_directory", "", "SETUP.EXE"},
+        {"default_target", ".\\", ".\\SETUP.EXE"},
+        {"path_longer_than_63_characters", sLongDir, sLongDir + "SETUP.EXE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::AddDirectory("C:\\TEMP\\");
+        fake::AddDirectory(sLongDir);
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"SETUP.EXE", "setup"}}, {Run()}));
+        m_watched = {c.sPath};
+        EXPECT_EQ(Install(c.sTarget), EXIT_DONE);
+        EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE), std::vector<std::string>{c.sPath});
+        EXPECT_EQ(m_atRun[c.sPath], "setup");
+        EXPECT_FALSE(fake::HasFile(c.sPath)) << "not removed";
+    }
+}
+
+TEST_F(ExtractTest, TwoRecordsOfTheSameName)
+{
+    fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "first"}, {"A.DAT", "second"}}, {Run()}));
+    m_watched = {"C:\\SETUP\\A.DAT"};
+    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(m_atRun["C:\\SETUP\\A.DAT"], "second");
+    EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
+    EXPECT_EQ(fake::Stderr(), "");
+}
+
+TEST_F(ExtractTest, CleanUpRemovesOnlyExtractedFiles)
+{
+    fake::PutFile("NEED.DAT", "needed");                     // copied by the runner
+    fake::PutFile("C:\\SETUP\\KEEP.TXT", "was there");       // the user's
+    fake::PutFile("C:\\SETUP\\A.DAT", "older version");      // overwritten, then removed
+    fake::OnSystem([](const std::string& sLine) {
+        if (sLine == "RUN")
+            fake::PutFile("C:\\SETUP\\LOG.TXT", "made by the command");
+    });
+    fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "aaa"}}, {CommandRecord("D1", "NEED.DAT", "RUN")}));
+    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
+    EXPECT_TRUE(fake::HasFile("C:\\SETUP\\NEED.DAT") && fake::FileBytes("C:\\SETUP\\NEED.DAT") == "needed");
+    EXPECT_TRUE(fake::HasFile("C:\\SETUP\\KEEP.TXT"));
+    EXPECT_TRUE(fake::HasFile("C:\\SETUP\\LOG.TXT"));
+    EXPECT_TRUE(fake::HasFile("NEED.DAT"));
+}
+
+TEST_F(ExtractTest, CarriedFileRemovedByACommandIsNoFailure)
+{
+    fake::OnSystem([](const std::string& sLine) {
+        if (sLine == "RUN")
+            fake::DeleteFile("C:\\SETUP\\A.DAT");
+    });
+    fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "aaa"}, {"B.DAT", "b"}}, {Run()}));
+    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_FALSE(fake::HasFile("C:\\SETUP\\B.DAT"));
+    EXPECT_EQ(fake::Stderr(), "");
+}
+
+TEST_F(ExtractTest, AcceptsWhatAnyWriterMayLeaveInRecords)
+{
+    // Bytes behind the NULs and the file type carry no meaning.
+    FILEHEADER fh = FileRecord("A.DAT", 3, static_cast<FileType>(0x1234));
+    std::memset(fh.szFileName + 6, 0xEE, sizeof fh.szFileName - 6);
+    MYEXEDATA med = CommandRecord("", "", "RUN");
+    std::memset(med.szDiskName + 1, 'd', sizeof med.szDiskName - 1);
+    std::memset(med.szNeedFiles + 1, 'n', sizeof med.szNeedFiles - 1);
+    std::memset(med.szCommand + 4, 'c', sizeof med.szCommand - 4);
+    fake::PutFile(kPackage, PackageBytes(StubBytes(100), {fh}, {med}, "aaa"));
+    m_watched = {"C:\\SETUP\\A.DAT"};
+    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(m_atRun["C:\\SETUP\\A.DAT"], "aaa");
+    EXPECT_EQ(fake::SystemLines(), (std::vector<std::string>{"cls", "C:", "RUN", "A:", "cls"}));
+}
+
+TEST_F(ExtractTest, PayloadStartExactlyAtTheLimit)
+{
+    // 32768 - 25 - 19 - 576: the head fills the first chunk exactly.
+    fake::PutFile(kPackage, BuildPackage(StubBytes(32148), {{"A.DAT", Pattern(40000, 9)}}, {Run()}));
+    m_watched = {"C:\\SETUP\\A.DAT"};
+    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_TRUE(m_atRun["C:\\SETUP\\A.DAT"] == Pattern(40000, 9));
+}
+
+// ---- Invalid packages ----
+
+MYEXEDATA WithoutNul(MYEXEDATA med, char* (*fnField)(MYEXEDATA&), size_t nWidth)
+{
+    std::memset(fnField(med), 'x', nWidth);
+    return med;
+}
+
+TEST_F(ExtractTest, InvalidPackagesAreRefusedBeforeAnythingIsDone)
+{
+    const std::string sStub = StubBytes(100);
+    const std::string sGood = BuildPackage(sStub, {{"A.DAT", "aaa"}, {"B.DAT", "bbbb"}}, {Run()});
+    FILEHEADER fhNoNul = FileRecord("", 3);
+    std::memset(fhNoNul.szFileName, 'N', sizeof fhNoNul.szFileName);
+    const MYEXEDATA med = CommandRecord("D", "N.DAT", "RUN");
+    auto Bad = [&](const std::string& sName) {
+        return PackageBytes(sStub, {FileRecord("A.DAT", 3), FileRecord(sName, 4)}, {med}, "aaabbbb");
+    };
+    const struct {
+        const char* szName;
+        std::string sPackage;
+    } cases[] = {
+        {"empty_file", ""},
+        {"no_marker", StubBytes(5000)},
+        {"marker_at_the_first_byte", BuildPackage("", {{"A.DAT", "aaa"}}, {Run()})},
+        {"payload_one_byte_short", sGood.substr(0, sGood.size() - 1)},
+        {"payload_missing", sGood.substr(0, sGood.size() - 7)},
+        {"file_table_cut_short", sGood.substr(0, 100 + 23 + 10)},
+        {"payload_start_past_the_first_chunk",
+         BuildPackage(StubBytes(32770), {{"A.DAT", "aaa"}}, {Run()})},
+        {"tables_one_byte_past_the_first_chunk",
+         BuildPackage(StubBytes(32148 + 1), {{"A.DAT", "aaa"}}, {Run()})},
+        {"name_dot_dot", Bad("..")},
+        {"name_dot", Bad(".")},
+        {"name_with_backslash", Bad("..\\AUTOEXEC.BAT")},
+        {"name_with_slash", Bad("SUB/B.DAT")},
+        {"name_with_drive", Bad("C:B.DAT")},
+        {"name_without_nul",
+         PackageBytes(sStub, {FileRecord("A.DAT", 3), fhNoNul}, {med}, "aaabbb")},
+        {"disk_names_without_nul",
+         PackageBytes(sStub, {FileRecord("A.DAT", 3)},
+                      {WithoutNul(med, [](MYEXEDATA& m) { return m.szDiskName; }, DISK_NAME_SIZE)}, "aaa")},
+        {"needed_files_without_nul",
+         PackageBytes(sStub, {FileRecord("A.DAT", 3)},
+                      {WithoutNul(med, [](MYEXEDATA& m) { return m.szNeedFiles; }, NEED_FILES_SIZE)}, "aaa")},
+        {"command_without_nul",
+         PackageBytes(sStub, {FileRecord("A.DAT", 3)},
+                      {WithoutNul(med, [](MYEXEDATA& m) { return m.szCommand; }, COMMAND_SIZE)}, "aaa")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage, c.sPackage);
+        const std::vector<std::string> before = fake::FileNames();
+        EXPECT_EQ(Install(), EXIT_BAD_PACKAGE);
+        EXPECT_EQ(fake::FileNames(), before) << "files were created or removed";
+        EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty());
+        EXPECT_TRUE(fake::SystemLines().empty()) << "a command line ran";
+        EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+        EXPECT_EQ(fake::Stdout(), "");
+        EXPECT_EQ(fake::OpenHandles(), 0);
+        EXPECT_EQ(fake::LiveBlocks(), 0u);
+    }
+}
+
+// ---- Failures during extraction ----
+
+struct FailureCase {
+    const char* szName;
+    std::function<void()> fnFault;
+    int nExit;
+};
+
+TEST_F(ExtractTest, OutputThatCannotBeCreatedStopsBeforeAnyCommand)
+{
+    const FailureCase cases[] = {
+        {"target_directory_missing", [] {}, EXIT_CANNOT_CREATE},
+        {"read_only_file_in_the_way", [] { fake::PutFile("C:\\NONE\\B.DAT", "ro"); fake::SetReadOnly("C:\\NONE\\B.DAT"); },
+         EXIT_CANNOT_CREATE},
+        {"create_fails", [] { fake::AddDirectory("C:\\NONE\\"); fake::FailOpen("C:\\NONE\\C.DAT"); },
+         EXIT_CANNOT_CREATE},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "a"}, {"B.DAT", "b"}, {"C.DAT", "c"}},
+                                             {Run()}));
+        c.fnFault();
+        EXPECT_EQ(UnpackFiles("C:\\NONE\\", kPackage), c.nExit);
+        EXPECT_TRUE(fake::SystemLines().empty()) << "a command line ran";
+        EXPECT_FALSE(fake::HasFile("C:\\NONE\\A.DAT")) << "extracted file left behind";
+        if (fake::HasFile("C:\\NONE\\B.DAT")) {
+            EXPECT_EQ(fake::FileBytes("C:\\NONE\\B.DAT"), "ro");
+        }
+        EXPECT_FALSE(fake::HasFile("C:\\NONE\\C.DAT"));
+        EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+        EXPECT_EQ(fake::OpenHandles(), 0);
+        EXPECT_EQ(fake::LiveBlocks(), 0u);
+    }
+}
+
+TEST_F(ExtractTest, ReadAndWriteFailuresWriteOnlyBytesRead)
+{
+    const uint32_t ulStart = 100 + 25 + 19 + 576;
+    const FailureCase cases[] = {
+        {"payload_read_fails",
+         [ulStart] { fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart ? -1 : n; }); },
+         EXIT_IO_ERROR},
+        {"second_chunk_fails",
+         [ulStart] {
+             fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart + 32768 ? -1 : n; });
+         },
+         EXIT_IO_ERROR},
+        {"second_chunk_delivers_nothing",
+         [ulStart] {
+             fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart + 32768 ? 0 : n; });
+         },
+         EXIT_IO_ERROR},
+        {"disk_full", [] { fake::SetDiskSpace(1000); }, EXIT_IO_ERROR},
+        {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 2); }, EXIT_IO_ERROR},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", Pattern(40000, 4)}}, {Run()}));
+        c.fnFault();
+        EXPECT_EQ(Install(), c.nExit);
+        // Payload bytes delivered: what reads from the payload start on returned.
+        long lDelivered = 0;
+        long lWritten = 0;
+        for (const fake::IoCall& call : fake::IoLog()) {
+            if (call.op == fake::OP_READ && call.sPath == kPackage && call.lPos >= static_cast<long>(ulStart))
+                lDelivered += call.lResult > 0 ? call.lResult : 0;
+            if (call.op == fake::OP_WRITE && call.sPath == "C:\\SETUP\\A.DAT")
+                lWritten += call.lResult > 0 ? call.lResult : 0;
+        }
+        EXPECT_LE(lWritten, lDelivered) << "bytes that were not read were written";
+        if (fake::HasFile("C:\\SETUP\\A.DAT")) {
+            const std::string s = fake::FileBytes("C:\\SETUP\\A.DAT");
+            EXPECT_TRUE(Pattern(40000, 4).compare(0, s.size(), s) == 0) << "output holds bytes not in the package";
+        }
+        EXPECT_EQ(std::count(fake::SystemLines().begin(), fake::SystemLines().end(), "RUN"), 0)
+            << "the command ran after a failed extraction";
+        EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+    }
+}
+
+TEST_F(ExtractTest, InputEndingAtThePromptStopsAndCleansUp)
+{
+    fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "aaa"}},
+                                         {CommandRecord("", "", "FIRST"), CommandRecord("Disk 2", "MISSING.DAT", "SECOND")}));
+    EXPECT_EQ(Install(), EXIT_INPUT_ENDED);
+    EXPECT_EQ(fake::SystemLines(), (std::vector<std::string>{"cls", "C:", "FIRST", "A:"}));
+    EXPECT_EQ(fake::Stdout(), "Insert disk: Disk 2 and press Enter.\n");
+    EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
+    EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+}
+
+TEST_F(ExtractTest, EachAllocationFailureIsReported)
+{
+    const std::vector<CarriedFile> files = {{"A.DAT", "aaa"}, {"B.DAT", "bb"}};
+    const std::string sPackage =
+        BuildPackage(StubBytes(100), files, {CommandRecord("D", "A.DAT,N.DAT", "RUN"), Run()});
+    fake::PutFile("N.DAT", "n");
+    fake::PutFile(kPackage, sPackage);
+    ASSERT_EQ(Install(), EXIT_DONE);
+    const int nAllocations = fake::CallCount(fake::OP_MALLOC);
+    ASSERT_GT(nAllocations, 0);
+    for (int n = 1; n <= nAllocations; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        fake::Reset();
+        Prepare();
+        fake::PutFile("N.DAT", "n");
+        fake::PutFile(kPackage, sPackage);
+        fake::FailCall(fake::OP_MALLOC, n);
+        EXPECT_EQ(Install(), EXIT_NO_MEMORY);
+        EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+        EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT") || fake::HasFile("C:\\SETUP\\B.DAT"))
+            << "extracted files left behind";
+        EXPECT_EQ(fake::OpenHandles(), 0);
+        EXPECT_EQ(fake::LiveBlocks(), 0u);
+    }
+}
+
+}  // namespace

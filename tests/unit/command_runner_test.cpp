@@ -1,5 +1,6 @@
 // Command runner: the order of interpreter lines, the drive changes, the
 // needed files (present, copied, asked for), the disk prompt and the copy.
+#include <algorithm>
 #include <functional>
 
 #include "MAINUNIT/transfer_buffer.h"
@@ -312,6 +313,41 @@ TEST_F(CommandRunnerTest, NoMemoryForWorkBuffersStopsTheRun)
     EXPECT_EQ(Execute(".\\", {CommandRecord("D", "A.DAT", "RUN")}), RUN_NO_MEMORY);
     for (const std::string& s : fake::SystemLines()) {
         EXPECT_NE(s, "RUN");
+    }
+}
+
+// Every allocation of a run that copies and prompts may fail: the run then
+// stops with RUN_NO_MEMORY, or goes on exactly as without the failure.
+TEST_F(CommandRunnerTest, EachAllocationFailureStopsOrChangesNothing)
+{
+    auto Prepare = [] {
+        fake::AddDirectory("C:\\SETUP\\");
+        fake::PutFile("A.DAT", "a");
+        fake::SetStdin("\n\n");
+        fake::OnGetchar([](int) { fake::PutFile("C:\\SETUP\\B.DAT", "b"); });
+    };
+    const std::vector<MYEXEDATA> cmds = {CommandRecord("Disk 1,Disk 2", "A.DAT,B.DAT", "RUN")};
+    Prepare();
+    ASSERT_EQ(Execute("C:\\SETUP\\", cmds), RUN_DONE);
+    const std::string sStdout = fake::Stdout();
+    const Lines lines = fake::SystemLines();
+    ASSERT_EQ(sStdout, Prompt("Disk 2"));
+    const int nAllocations = fake::CallCount(fake::OP_MALLOC);
+    for (int n = 1; n <= nAllocations; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        fake::Reset();
+        Prepare();
+        fake::FailCall(fake::OP_MALLOC, n);
+        int rc = Execute("C:\\SETUP\\", cmds);
+        if (rc == RUN_DONE) {
+            EXPECT_EQ(fake::Stdout(), sStdout);
+            EXPECT_EQ(fake::SystemLines(), lines);
+        } else {
+            EXPECT_EQ(rc, RUN_NO_MEMORY);
+            EXPECT_EQ(std::count(fake::SystemLines().begin(), fake::SystemLines().end(), "RUN"), 0);
+        }
+        EXPECT_EQ(fake::LiveBlocks(), 0u);
+        EXPECT_EQ(fake::OpenHandles(), 0);
     }
 }
 

@@ -381,6 +381,22 @@ TEST_F(ExtractTest, ReadAndWriteFailuresWriteOnlyBytesRead)
     }
 }
 
+TEST_F(ExtractTest, ShortPayloadReadsNeverGiveWrongContents)
+{
+    const uint32_t ulStart = 100 + 25 + 19 + 576;
+    fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", Pattern(40000, 4)}, {"B.DAT", "bb"}}, {Run()}));
+    fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart ? 1000 : n; });
+    m_watched = {"C:\\SETUP\\A.DAT", "C:\\SETUP\\B.DAT"};
+    int nExit = Install();
+    if (nExit == EXIT_DONE) {
+        EXPECT_TRUE(m_atRun["C:\\SETUP\\A.DAT"] == Pattern(40000, 4)) << "contents differ";
+        EXPECT_EQ(m_atRun["C:\\SETUP\\B.DAT"], "bb");
+    } else {
+        EXPECT_EQ(nExit, EXIT_IO_ERROR);
+        EXPECT_TRUE(m_atRun.empty()) << "the command ran after a failed extraction";
+    }
+}
+
 TEST_F(ExtractTest, InputEndingAtThePromptStopsAndCleansUp)
 {
     fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "aaa"}},

@@ -7,6 +7,7 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 4)
 failed=0
+summary=()
 
 run_in() {
     local dir=$1
@@ -14,12 +15,19 @@ run_in() {
     echo "=== $dir: configure and build"
     if ! cmake -S "$root" -B "$root/$dir" "$@" || ! cmake --build "$root/$dir" -j"$jobs"; then
         echo "=== $dir: BUILD FAILED"
+        summary+=("$dir: build failed")
         failed=1
         return
     fi
     echo "=== $dir: ctest"
     # The tests never read the terminal; their standard input is /dev/null.
-    if ! ctest --test-dir "$root/$dir" --output-on-failure -j"$jobs" --timeout 120 </dev/null; then
+    local log status=0
+    log=$(mktemp)
+    ctest --test-dir "$root/$dir" --output-on-failure -j"$jobs" --timeout 120 </dev/null \
+        | tee "$log" || status=$?
+    summary+=("$dir: $(grep -E 'tests passed|No tests were found' "$log" | tail -n 1)")
+    rm -f "$log"
+    if [ "$status" -ne 0 ]; then
         echo "=== $dir: TESTS FAILED"
         failed=1
     fi
@@ -28,6 +36,10 @@ run_in() {
 run_in build
 run_in build-asan -DKORM_SANITIZE=ON
 
+echo "=== ctest summaries"
+for line in "${summary[@]}"; do
+    echo "$line"
+done
 if [ "$failed" -ne 0 ]; then
     echo "=== some builds or tests FAILED"
     exit 1

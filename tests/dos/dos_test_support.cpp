@@ -1,7 +1,6 @@
 #include "dos_test_support.h"
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 std::string ReadBinaryFile(const std::string& sPath)
@@ -14,13 +13,15 @@ std::string ReadBinaryFile(const std::string& sPath)
 
 long MapSymbol(const std::string& sExe, const std::string& sName)
 {
+    // The map lists an assignment as "<blanks>0x<value><blanks><name> = <expression>".
     std::ifstream in(sExe + ".map");
-    std::regex re("^\\s+0x([0-9a-fA-F]+)\\s+" + sName + " = ");
     std::string sLine;
     while (std::getline(in, sLine)) {
-        std::smatch m;
-        if (std::regex_search(sLine, m, re))
-            return std::stol(m[1].str(), nullptr, 16);
+        std::istringstream ss(sLine);
+        std::string sValue, sSymbol, sEquals;
+        if (ss >> sValue >> sSymbol >> sEquals && sSymbol == sName && sEquals == "="
+            && sValue.compare(0, 2, "0x") == 0)
+            return std::stol(sValue.substr(2), nullptr, 16);
     }
     return -1;
 }

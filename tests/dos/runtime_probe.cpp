@@ -5,6 +5,7 @@
 //   RTPROBE FILES       handle, append, length, text-stream and delete calls
 //   RTPROBE INPUT       getchar until the end of input
 //   RTPROBE SYSTEM      the command interpreter: line lengths, drive changes
+//   RTPROBE EMPTY       system("") and then getchar: the interpreter reads standard input
 //   RTPROBE NOCOMSPEC   system() with COMSPEC removed from the environment
 //   RTPROBE NOMEMORY    system() while all free DOS memory is taken
 //   RTPROBE SQUEEZE n   runs LOW.BAT through system() with only n paragraphs free
@@ -165,6 +166,13 @@ int ProbeSystem()
     return 0;
 }
 
+int ProbeEmptyLine()
+{
+    printf("system %d\n", plat::system(""));
+    printf("next %d\n", plat::getchar());
+    return 0;
+}
+
 int ProbeNoComspec()
 {
     printf("system %d\n", plat::system("ECHO never>>S.TXT"));
@@ -261,6 +269,8 @@ int main(int argc, char** argv)
         return ProbeInput();
     if (plat::strcmp(szWhat, "SYSTEM") == 0)
         return ProbeSystem();
+    if (plat::strcmp(szWhat, "EMPTY") == 0)
+        return ProbeEmptyLine();
     if (plat::strcmp(szWhat, "NOCOMSPEC") == 0)
         return ProbeNoComspec();
     if (plat::strcmp(szWhat, "NOMEMORY") == 0)

@@ -150,6 +150,22 @@ TEST(RuntimeProbe, SystemRunsLinesUpTo123CharactersAndKeepsDriveChanges)
     EXPECT_EQ(0, run.nStatus);
 }
 
+// An empty line starts the interpreter with no command. It reads its
+// commands from the standard input it inherits; its handle shares the file
+// position, so the program's next getchar goes on behind what it took
+// (DOSBox's shell stops reading a line at the CR and leaves the LF).
+TEST(RuntimeProbe, EmptyLineStartsTheInterpreterInteractively)
+{
+    KORM_REQUIRE_DOSBOX();
+    dosbox::DosFolder c;
+    ProbeRun run = RunProbe(c, "EMPTY", {}, dosbox::DosboxOptions(), "ECHO inner>>S.TXT\r\nEXIT\r\nZ");
+    ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
+    EXPECT_EQ("inner\r\n", c.Read("S.TXT"));
+    EXPECT_NE(std::string::npos, run.sOut.find("system 0\r\n")) << run.sOut;
+    EXPECT_NE(std::string::npos, run.sOut.find("next 10\r\n")) << run.sOut;
+    EXPECT_EQ(0, run.nStatus);
+}
+
 TEST(RuntimeProbe, SystemFailsCleanlyWithoutComspecOrMemory)
 {
     KORM_REQUIRE_DOSBOX();

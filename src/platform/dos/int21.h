@@ -139,7 +139,7 @@ inline int32_t ResizeBlock(uint16_t unSegment, uint16_t unParas)
 // 4Ch terminate: AL = exit status
 [[noreturn]] inline void Terminate(uint8_t bStatus)
 {
-    __asm__ volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | bStatus)) : "memory");
+    __asm__ volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | bStatus)) : "memory", "cc");
     __builtin_unreachable();
 }
 

@@ -23,23 +23,58 @@ int StatusOfHeader(int rc)
     }
 }
 
-// Both filling passes; 0 when they found what the counting passes counted.
-int FillTables(const char* szIni, PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed,
-               uint16_t nCmdCount, bool bScriptOpened)
+// Whether a head with these counts could fit behind even a one-byte stub;
+// checked before a table is allocated.
+bool HeadCanFit(const char* szIni, uint16_t nCount, uint16_t nCmdCount)
 {
-    uint16_t nFilled = nCount;
-    uint16_t nCmdFilled = nCmdCount;
-    int rcFiles = HowManyFilesToPack(szIni, pfh, &nFilled);
-    int rcCommands = HowManyCommandsToPack(szIni, pmed, &nCmdFilled);
-    if (!bScriptOpened)
-        return 0;  // the tables stay empty, as counted
-    if (rcFiles != READ_DONE || rcCommands != READ_DONE || nFilled != nCount
-        || nCmdFilled != nCmdCount) {
+    if (PayloadStart(1, nCount, nCmdCount) <= MAX_PAYLOAD_START)
+        return true;
+    plat::eprintf("pack script \"%s\" lists %u files and %u commands: the package head"
+                  " would pass byte 32768\n",
+                  szIni, static_cast<unsigned>(nCount), static_cast<unsigned>(nCmdCount));
+    return false;
+}
+
+// Status of a filling pass that should find the nCounted entries it counted.
+int StatusOfFilling(const char* szIni, int rc, uint16_t nFilled, uint16_t nCounted)
+{
+    if (rc == READ_REFUSED)
+        return EXIT_REFUSED;  // the reader has said which entry
+    if (rc != READ_DONE || nFilled != nCounted) {
         plat::eprintf("pack script \"%s\" changed while it was read; no package was written\n",
                       szIni);
-        return 1;
+        return EXIT_REFUSED;
     }
-    return 0;
+    return EXIT_DONE;
+}
+
+void* NewTable(size_t nBytes)
+{
+    // One spare byte keeps an empty table a valid block; zero-filled records
+    // make the same inputs give the same package.
+    void* p = plat::malloc(nBytes + 1);
+    if (p != nullptr)
+        plat::memset(p, 0, nBytes);
+    return p;
+}
+
+// Writes the package from the filled tables; the exit status.
+int WritePackage(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount,
+                 int nStatus)
+{
+    int rc = CreateHeaderFile(pfh, nCount, pmed, nCmdCount);
+    if (rc != HEADER_DONE)
+        return StatusOfHeader(rc);
+    for (uint16_t j = 0; j < nCount; ++j) {
+        rc = CombineFile(pfh[j].szFileName, pfh[j].ulSize);
+        if (rc == COMBINE_NO_SOURCE) {
+            if (nStatus == EXIT_DONE)
+                nStatus = EXIT_MISSING_FILE;
+        } else if (rc != COMBINE_DONE) {
+            return EXIT_IO_ERROR;
+        }
+    }
+    return nStatus;
 }
 
 }  // namespace
@@ -49,55 +84,51 @@ int PackFiles(const char* szIni)
     int nStatus = EXIT_DONE;
     uint16_t nCount = 0;
     uint16_t nCmdCount = 0;
+    PFILEHEADER pfh = nullptr;
+    PMYEXEDATA pmed = nullptr;
 
+    // The script is read four times: files counting, files filling,
+    // commands counting, commands filling.
     int rc = HowManyFilesToPack(szIni, nullptr, &nCount);
-    if (rc == READ_NO_SCRIPT) {
+    bool bOpened = rc != READ_NO_SCRIPT;
+    if (!bOpened) {
         plat::eprintf("cannot open pack script \"%s\"\n", szIni);
         nStatus = EXIT_NO_SCRIPT;
-    } else if (rc != READ_DONE) {
+    } else if (rc != READ_DONE || !HeadCanFit(szIni, nCount, 0)) {
         return EXIT_REFUSED;
     }
-    rc = HowManyCommandsToPack(szIni, nullptr, &nCmdCount);
-    if (rc == READ_REFUSED || rc == READ_TOO_MANY)
-        return EXIT_REFUSED;
-    // Even a one-byte stub could not carry this much; refuse before allocating.
-    if (PayloadStart(1, nCount, nCmdCount) > MAX_PAYLOAD_START) {
-        plat::eprintf("pack script \"%s\" lists %u files and %u commands: the package head"
-                      " would pass byte 32768\n",
-                      szIni, static_cast<unsigned>(nCount), static_cast<unsigned>(nCmdCount));
-        return EXIT_REFUSED;
+    pfh = static_cast<PFILEHEADER>(NewTable(static_cast<size_t>(nCount) * sizeof(FILEHEADER)));
+    if (pfh == nullptr) {
+        nStatus = EXIT_NO_MEMORY;
+    } else if (bOpened) {
+        uint16_t nFilled = nCount;
+        rc = HowManyFilesToPack(szIni, pfh, &nFilled);
+        nStatus = StatusOfFilling(szIni, rc, nFilled, nCount);
     }
 
-    // One spare byte keeps an empty table a valid block.
-    size_t nFileBytes = static_cast<size_t>(nCount) * sizeof(FILEHEADER);
-    size_t nCmdBytes = static_cast<size_t>(nCmdCount) * sizeof(MYEXEDATA);
-    PFILEHEADER pfh = static_cast<PFILEHEADER>(plat::malloc(nFileBytes + 1));
-    PMYEXEDATA pmed = static_cast<PMYEXEDATA>(plat::malloc(nCmdBytes + 1));
-    if (pfh == nullptr || pmed == nullptr) {
-        plat::eprintf("not enough memory for the tables of pack script \"%s\"\n", szIni);
-        nStatus = EXIT_NO_MEMORY;
-    } else {
-        // Zero-filled records make the same inputs give the same package.
-        plat::memset(pfh, 0, nFileBytes);
-        plat::memset(pmed, 0, nCmdBytes);
-        if (FillTables(szIni, pfh, nCount, pmed, nCmdCount, nStatus != EXIT_NO_SCRIPT) != 0) {
+    if (nStatus == EXIT_DONE || nStatus == EXIT_NO_SCRIPT) {
+        rc = HowManyCommandsToPack(szIni, nullptr, &nCmdCount);
+        if (rc == READ_REFUSED || rc == READ_TOO_MANY || !HeadCanFit(szIni, nCount, nCmdCount))
             nStatus = EXIT_REFUSED;
-        } else {
-            rc = CreateHeaderFile(pfh, nCount, pmed, nCmdCount);
-            if (rc != HEADER_DONE)
-                nStatus = StatusOfHeader(rc);
-            for (uint16_t j = 0; rc == HEADER_DONE && j < nCount; ++j) {
-                int rcFile = CombineFile(pfh[j].szFileName, pfh[j].ulSize);
-                if (rcFile == COMBINE_NO_SOURCE) {
-                    if (nStatus == EXIT_DONE)
-                        nStatus = EXIT_MISSING_FILE;
-                } else if (rcFile != COMBINE_DONE) {
-                    nStatus = EXIT_IO_ERROR;
-                    break;
-                }
-            }
+    }
+    if (nStatus == EXIT_DONE || nStatus == EXIT_NO_SCRIPT) {
+        pmed = static_cast<PMYEXEDATA>(
+            NewTable(static_cast<size_t>(nCmdCount) * sizeof(MYEXEDATA)));
+        if (pmed == nullptr) {
+            nStatus = EXIT_NO_MEMORY;
+        } else if (rc != READ_NO_SCRIPT) {
+            uint16_t nFilled = nCmdCount;
+            int rcFill = HowManyCommandsToPack(szIni, pmed, &nFilled);
+            int nFillStatus = StatusOfFilling(szIni, rcFill, nFilled, nCmdCount);
+            if (nFillStatus != EXIT_DONE)
+                nStatus = nFillStatus;
         }
     }
+
+    if (nStatus == EXIT_NO_MEMORY)
+        plat::eprintf("not enough memory for the tables of pack script \"%s\"\n", szIni);
+    else if (nStatus == EXIT_DONE || nStatus == EXIT_NO_SCRIPT)
+        nStatus = WritePackage(pfh, nCount, pmed, nCmdCount, nStatus);
     plat::free(pfh);
     plat::free(pmed);
     return nStatus;

@@ -107,7 +107,8 @@ int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount
             break;
         }
         if (nCount == MAX_COUNT || (pfh != nullptr && nCount >= nCapacity)) {
-            ReportTooMany("files", szIniFile);
+            if (pfh == nullptr)
+                ReportTooMany("files", szIniFile);
             rc = READ_TOO_MANY;
             break;
         }
@@ -135,12 +136,16 @@ int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCo
         CutFinalNewline(szTmp);
         if (IsHeaderShape(szTmp) && stristr(szTmp, "Command") != nullptr) {
             if (nCount == MAX_COUNT || (pmed != nullptr && nCount >= nCapacity)) {
-                ReportTooMany("commands", szIniFile);
+                if (pmed == nullptr)
+                    ReportTooMany("commands", szIniFile);
                 rc = READ_TOO_MANY;
                 break;
             }
-            if (pmed != nullptr)
+            if (pmed != nullptr) {
+                // A field whose key line the section lacks stays the empty string.
                 pCurrent = &pmed[nCount];
+                plat::memset(pCurrent, 0, sizeof(MYEXEDATA));
+            }
             bInCommand = true;
             ++nCount;
             continue;

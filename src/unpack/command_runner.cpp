@@ -26,19 +26,18 @@ char* NameAt(char* data, const char* szList, uint16_t i)
 int AskDisk(const char* szStr, uint16_t nNum)
 {
     char* pCopy = static_cast<char*>(plat::malloc(plat::strlen(szStr) + 1));
-    const char* op = nullptr;
-    if (pCopy != nullptr) {
-        char* pLast = plat::strtok(plat::strcpy(pCopy, szStr), ",");
-        op = pLast;
-        for (uint16_t n = 0; pLast != nullptr && n < nNum; ++n) {
-            pLast = plat::strtok(nullptr, ",");
-            if (pLast != nullptr)
-                op = pLast;
-        }
+    if (pCopy == nullptr)
+        return RUN_NO_MEMORY;
+    char* pLast = plat::strtok(plat::strcpy(pCopy, szStr), ",");
+    const char* op = pLast;
+    for (uint16_t n = 0; pLast != nullptr && n < nNum; ++n) {
+        pLast = plat::strtok(nullptr, ",");
+        if (pLast != nullptr)
+            op = pLast;
     }
     plat::printf("Insert disk: %s and press Enter.\n", op);
     plat::free(pCopy);
-    return 0;
+    return RUN_DONE;
 }
 
 int CheckNeedFiles(const char* szTargetPath, PMYEXEDATA pmed)
@@ -65,8 +64,8 @@ int CheckNeedFiles(const char* szTargetPath, PMYEXEDATA pmed)
         // The bare name: copied from the current directory of the current drive.
         MyCopyFile(pTokenFile, szFile);
         if (FileExists(szFile) < 0) {
-            AskDisk(pmed->szDiskName, i);
-            if (plat::getchar() == plat::END_OF_INPUT)
+            rc = AskDisk(pmed->szDiskName, i);
+            if (rc == RUN_DONE && plat::getchar() == plat::END_OF_INPUT)
                 rc = RUN_INPUT_ENDED;
         }
         plat::free(szFile);

@@ -14,9 +14,11 @@ enum {
 };
 
 int ExecuteFile(const char* szTargetPath, PMYEXEDATA pmed, uint16_t nCmdCount);
-// Returns once every needed file of *pmed is present under szTargetPath.
+// RUN_DONE once every needed file of *pmed is present under szTargetPath;
+// RUN_INPUT_ENDED or RUN_NO_MEMORY when it had to stop waiting.
 int CheckNeedFiles(const char* szTargetPath, PMYEXEDATA pmed);
-// Prints the disk prompt for the name at position nNum of the list szStr.
+// Prints the disk prompt for the name at position nNum of the list szStr, or
+// the last name when the list is shorter. RUN_DONE, or RUN_NO_MEMORY.
 int AskDisk(const char* szStr, uint16_t nNum);
 
 #endif

@@ -10,14 +10,11 @@
 
 namespace {
 
-// The target path directly followed by the name; null when memory is short.
-char* BuildOutputPath(const char* szTargetPath, const char* szFileName)
+// The target path directly followed by the name, in szPath, which holds the
+// target path and a checked name.
+char* BuildOutputPath(char* szPath, const char* szTargetPath, const char* szFileName)
 {
-    char* szPath = static_cast<char*>(
-        plat::malloc(plat::strlen(szTargetPath) + plat::strlen(szFileName) + 1));
-    if (szPath != nullptr)
-        plat::strcat(plat::strcpy(szPath, szTargetPath), szFileName);
-    return szPath;
+    return plat::strcat(plat::strcpy(szPath, szTargetPath), szFileName);
 }
 
 int StatusOfLocate(int rc, const char* szFile)
@@ -81,19 +78,14 @@ int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize)
 
 // Extracts the records in table order; *pnExtracted counts the records
 // whose output file was created, so that clean-up can remove them.
-int ExtractAll(int nHandle, const char* szTargetPath, const FILEHEADER* pfh, uint16_t nCount,
-               uint16_t* pnExtracted)
+int ExtractAll(int nHandle, const char* szTargetPath, char* szSavedFile, const FILEHEADER* pfh,
+               uint16_t nCount, uint16_t* pnExtracted)
 {
     for (uint16_t i = 0; i < nCount; ++i) {
         if (pfh[i].ulSize == 0)
             continue;
-        char* szSavedFile = BuildOutputPath(szTargetPath, pfh[i].szFileName);
-        if (szSavedFile == nullptr) {
-            plat::eprintf("not enough memory to extract \"%s\"\n", pfh[i].szFileName);
-            return EXIT_NO_MEMORY;
-        }
+        BuildOutputPath(szSavedFile, szTargetPath, pfh[i].szFileName);
         int nStatus = ExtractOne(nHandle, szSavedFile, pfh[i].ulSize);
-        plat::free(szSavedFile);
         if (nStatus != EXIT_CANNOT_CREATE)
             *pnExtracted = static_cast<uint16_t>(i + 1);
         if (nStatus != EXIT_DONE)
@@ -102,24 +94,21 @@ int ExtractAll(int nHandle, const char* szTargetPath, const FILEHEADER* pfh, uin
     return EXIT_DONE;
 }
 
-void RemoveExtracted(const char* szTargetPath, const FILEHEADER* pfh, uint16_t nExtracted)
+void RemoveExtracted(const char* szTargetPath, char* szSavedFile, const FILEHEADER* pfh,
+                     uint16_t nExtracted)
 {
     for (uint16_t j = 0; j < nExtracted; ++j) {
         if (pfh[j].ulSize == 0)
             continue;
-        char* szSavedFile = BuildOutputPath(szTargetPath, pfh[j].szFileName);
-        if (szSavedFile == nullptr)
-            continue;
-        plat::remove(szSavedFile);
-        plat::free(szSavedFile);
+        plat::remove(BuildOutputPath(szSavedFile, szTargetPath, pfh[j].szFileName));
     }
 }
 
 // Opens the package, checks it, skips its head and extracts every file, then
 // runs the commands. *pnExtracted tells clean-up what to remove.
-int Install(const char* szTargetPath, const char* szFile, const FILEHEADER* pfh,
-            uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount, uint32_t ulPos,
-            uint16_t* pnExtracted)
+int Install(const char* szTargetPath, char* szSavedFile, const char* szFile,
+            const FILEHEADER* pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount,
+            uint32_t ulPos, uint16_t* pnExtracted)
 {
     int nHandle = plat::open(szFile, plat::OPEN_READ);
     if (nHandle < 0) {
@@ -140,7 +129,7 @@ int Install(const char* szTargetPath, const char* szFile, const FILEHEADER* pfh,
         plat::eprintf("cannot read package \"%s\"\n", szFile);
         nStatus = EXIT_IO_ERROR;
     } else {
-        nStatus = ExtractAll(nHandle, szTargetPath, pfh, nCount, pnExtracted);
+        nStatus = ExtractAll(nHandle, szTargetPath, szSavedFile, pfh, nCount, pnExtracted);
     }
     plat::close(nHandle);
     if (nStatus != EXIT_DONE)
@@ -169,14 +158,16 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
     if (rc != LOCATE_FOUND)
         return StatusOfLocate(rc, szFile);
 
-    // One spare byte keeps an empty table a valid block.
+    // One spare byte keeps an empty table a valid block. One path buffer
+    // serves every output file, so clean-up needs no memory of its own.
     PFILEHEADER pfh = static_cast<PFILEHEADER>(
         plat::malloc(static_cast<size_t>(nCount) * sizeof(FILEHEADER) + 1));
     PMYEXEDATA pmed = static_cast<PMYEXEDATA>(
         plat::malloc(static_cast<size_t>(nCmdCount) * sizeof(MYEXEDATA) + 1));
+    char* szSavedFile = static_cast<char*>(plat::malloc(plat::strlen(szTargetPath) + FILE_NAME_SIZE));
     int nStatus = EXIT_DONE;
     uint16_t nExtracted = 0;
-    if (pfh == nullptr || pmed == nullptr) {
+    if (pfh == nullptr || pmed == nullptr || szSavedFile == nullptr) {
         plat::eprintf("not enough memory for the tables of \"%s\"\n", szFile);
         nStatus = EXIT_NO_MEMORY;
     } else {
@@ -184,10 +175,11 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
         if (rc != LOCATE_FOUND)
             nStatus = StatusOfLocate(rc, szFile);
         else
-            nStatus = Install(szTargetPath, szFile, pfh, nCount, pmed, nCmdCount, ulPos,
-                              &nExtracted);
-        RemoveExtracted(szTargetPath, pfh, nExtracted);
+            nStatus = Install(szTargetPath, szSavedFile, szFile, pfh, nCount, pmed, nCmdCount,
+                              ulPos, &nExtracted);
+        RemoveExtracted(szTargetPath, szSavedFile, pfh, nExtracted);
     }
+    plat::free(szSavedFile);
     plat::free(pmed);
     plat::free(pfh);
     return nStatus;

@@ -245,13 +245,16 @@ TEST(UnpackPrompt, PromptNamesTheDiskAtTheNeededFilesPosition)
         std::string strPrompt;
     };
     const std::vector<Row> rows = {
-        {"second file, second disk", "HAVE.DAT,GONE.DAT", "Disk 1,Disk 2", kPromptDisk2},
-        {"empty pieces do not count", ",HAVE.DAT,,GONE.DAT,", ",,Disk 1,,Disk 2", kPromptDisk2},
+        {"first file, first disk", "GONE.DAT,HAVE.DAT", "Disk 1,Disk 2",
+         "Insert disk: Disk 1 and press Enter.\n"},
+        {"second file, second disk", "HAVE.DAT,GONE.DAT", "Disk 1,Disk 2,Disk 3", kPromptDisk2},
+        {"empty pieces do not count", ",HAVE.DAT,,GONE.DAT,", ",,Disk 1,,Disk 2,Disk 3,",
+         kPromptDisk2},
         {"fewer disk names: the last one serves", "HAVE.DAT,HAVE.DAT,HAVE.DAT,GONE.DAT",
          "Disk 1,Disk 2", kPromptDisk2},
         {"no disk names at all", "GONE.DAT", "", "Insert disk: (null) and press Enter.\n"},
-        {"a blank behind a comma belongs to the name", "HAVE.DAT, HAVE.DAT", "Disk 1,Disk 2",
-         kPromptDisk2},
+        {"a blank behind a comma belongs to the name", "HAVE.DAT, HAVE.DAT",
+         "Disk 1,Disk 2,Disk 3", kPromptDisk2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.szName);

@@ -86,19 +86,22 @@ private:
 
 TEST(PackFailures, ScriptChangingBetweenPassesIsRefusedWithOneLine)
 {
+    // Pack mode reads the script in this order: files counting, files
+    // filling, commands counting, commands filling; a refusal ends the reading.
     struct Row {
         const char* szName;
-        std::string strFilesCount, strCommandsCount, strFilesFill, strCommandsFill;
-        size_t nPasses;  // a change found in the files stops before the command passes
+        std::vector<std::string> passes;  // the text each pass reads
     };
     const std::string strOne = Lf({"[files]", "f=A.TXT", "[Command]", "CmdLine=x"});
     const std::string strMoreFiles = Lf({"[files]", "f=A.TXT", "f=B.TXT", "[Command]", "CmdLine=x"});
     const std::string strMoreCommands = Lf({"[files]", "f=A.TXT", "[Command]", "[Command]"});
     const std::string strFewer = Lf({"[files]", "[Command]", "CmdLine=x"});
+    const std::string strNoCommands = Lf({"[files]", "f=A.TXT"});
     const std::vector<Row> rows = {
-        {"more files at the filling pass", strOne, strOne, strMoreFiles, strOne, 2},
-        {"more commands at the filling pass", strOne, strOne, strOne, strMoreCommands, 4},
-        {"fewer files at the filling pass", strOne, strOne, strFewer, strOne, 2},
+        {"more files at the filling pass", {strOne, strMoreFiles}},
+        {"fewer files at the filling pass", {strOne, strFewer}},
+        {"more commands at the filling pass", {strOne, strOne, strOne, strMoreCommands}},
+        {"fewer commands at the filling pass", {strOne, strOne, strOne, strNoCommands}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.szName);
@@ -107,17 +110,14 @@ TEST(PackFailures, ScriptChangingBetweenPassesIsRefusedWithOneLine)
         WriteFile(dir / "A.TXT", "a");
         WriteFile(dir / "B.TXT", "b");
         WriteFile(dir / "KORMIDEX.EXE", "old");
-        // Pack mode reads the script in this order: files counting, files
-        // filling, commands counting, commands filling.
-        ScriptFeeder feeder(dir / "SETUP.INI", {row.strFilesCount, row.strFilesFill,
-                                                 row.strCommandsCount, row.strCommandsFill});
+        ScriptFeeder feeder(dir / "SETUP.INI", row.passes);
         RunOptions opts;
         opts.strCwd = dir.Path();
         opts.args = {"-PSETUP.INI"};
 
         Result r = RunPack(opts);
 
-        EXPECT_EQ(row.nPasses, feeder.Served());
+        EXPECT_EQ(row.passes.size(), feeder.Served());
         EXPECT_EQ(9, r.nStatus);
         EXPECT_EQ(1, CountLines(r.strErr)) << r.strErr;
         EXPECT_NE(std::string::npos, r.strErr.find("changed while it was read")) << r.strErr;

@@ -1,0 +1,49 @@
+// Helpers of the DOS scenario tests: packages built by the host program with
+// PACK.EXE as their stub, the host program run as a process, and the bytes
+// that the tests compare against.
+#ifndef TESTS_DOS_E2E_SCENARIO_SUPPORT_H
+#define TESTS_DOS_E2E_SCENARIO_SUPPORT_H
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dosbox_runner.h"
+
+namespace scenario {
+
+// Whole contents of a host file; "" when it does not open.
+std::string ReadHostFile(const std::string& sPath);
+// The DOS build of the program, the stub of every package here.
+std::string PackExeBytes();
+
+// Joins lines with CR LF after each, as a DOS editor writes them.
+std::string CrLf(const std::vector<std::string>& asLines);
+// n pseudo-random bytes (every byte value occurs), fixed by the seed.
+std::string RandomBytes(size_t n, unsigned uSeed);
+// The 21-byte package marker, joined here from its two pieces.
+std::string PackageMarker();
+// One disk prompt as PACK.EXE prints it on DOS.
+std::string DiskPrompt(const std::string& sDisk);
+
+struct HostRun {
+    int nStatus = -1;  // exit status; -1 when the program did not exit normally
+    std::string sOut;
+    std::string sErr;
+};
+// Runs the host program in sDir with the arguments, input from /dev/null,
+// killed after 20 s.
+HostRun RunHostPack(const std::string& sDir, const std::vector<std::string>& asArgs);
+
+// Writes each name -> bytes entry into the folder (names may hold "SUB/").
+void WriteFiles(const dosbox::DosFolder& folder, const std::map<std::string, std::string>& files,
+                const std::string& sSubDir = "");
+
+// Packs sScript (as SETUP.INI) with the files on the host, PACK.EXE as
+// "pack.exe", and returns the package; fails the test when packing fails.
+std::string MakePackage(const std::map<std::string, std::string>& files, const std::string& sScript);
+
+}  // namespace scenario
+
+#endif

@@ -1,43 +1,108 @@
 #!/usr/bin/env bash
 # Builds the program and runs its main job on this example: a vendor packs
-# SETUP.INI and its files into KORMIDEX.EXE, then a customer installs that
-# package. Prints what the session showed and what was installed.
+# SETUP.INI and its files into KORMIDEX.EXE with build/pack and the DOS stub
+# build/dos/PACK.EXE, then a customer installs that package in headless
+# DOSBox from floppy A: to C:\. Prints what the DOS session showed and what
+# was installed.
 #
 #   bash examples/run-demo.sh          (build directory: build, or $BUILD_DIR)
+#   bash examples/run-demo.sh --host   (no DOSBox: a placeholder stub, and the
+#                                       package run by build/pack on the host)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 build=${BUILD_DIR:-$root/build}
 pack=$build/pack
+stub=$build/dos/PACK.EXE
+mode=dos
+[ "${1:-}" = "--host" ] && mode=host
+if [ "$mode" = dos ] && ! command -v dosbox >/dev/null; then
+    echo "dosbox is not installed: apt-get install dosbox, or run with --host" >&2
+    exit 1
+fi
 
-echo "== Building $pack"
+echo "== Building $pack and $stub"
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j8 --target pack >/dev/null
+cmake --build "$build" -j8 >/dev/null
 
 work=$(mktemp -d /tmp/korm-demo-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+[ -n "${KORM_KEEP_DEMO:-}" ] || trap 'rm -rf "$work"' EXIT
 vendor=$work/vendor      # the vendor's directory with the pack script
 customer=$work/customer  # the customer's drive: the package is run here
 mkdir -p "$vendor" "$customer"
 
 # ---------------------------------------------------------------------------
-# The two steps that depend on where the package runs. On the host the stub is
-# a placeholder and the package is run by build/pack itself. Once
-# build/dos/PACK.EXE exists, make_stub copies it and install_package runs
-# KORMIDEX.EXE in headless DOSBox instead.
+# The two steps that depend on where the package runs: in DOSBox the stub is
+# PACK.EXE; on the host (--host) it is a placeholder and build/pack runs the
+# package itself.
 
 # Writes the stub "pack.exe" into directory $1.
-make_stub() {
+make_stub_host() {
     printf 'MZ placeholder stub\r\n' >"$1/pack.exe"
     echo "stub: placeholder of $(stat -c %s "$1/pack.exe") bytes"
+}
+
+make_stub_dos() {
+    cp "$stub" "$1/pack.exe"
+    echo "stub: PACK.EXE, $(stat -c %s "$1/pack.exe") bytes"
+}
+
+# Runs the package in headless DOSBox. The customer's floppy (A:) holds
+# KORMIDEX.EXE and the second disk's EXTRAS.DAT, so the needed file is
+# copied from A: without a prompt; the hard disk C: is directory $1. The
+# session's standard output (the program's and that of the commands it runs)
+# goes to a file on a third drive, since DOSBox shows no screen here.
+# Returns the program's exit status.
+install_package_dos() {
+    local disk=$1 floppy=$work/floppy tools=$work/tools n
+    mkdir -p "$floppy" "$tools"
+    mv "$disk/KORMIDEX.EXE" "$floppy/"
+    cp "$here/disk2/EXTRAS.DAT" "$floppy/"
+    {
+        printf '@ECHO OFF\r\n'
+        printf 'A:\r\n'
+        printf 'KORMIDEX -UC:\\>D:\\SESSION.TXT\r\n'
+        # Exactly one line writes: IF ERRORLEVEL n means "n or more".
+        for n in $(seq 0 254); do
+            printf 'IF ERRORLEVEL %d IF NOT ERRORLEVEL %d ECHO %d>>D:\\RC.TXT\r\n' "$n" $((n + 1)) "$n"
+        done
+        printf 'IF ERRORLEVEL 255 ECHO 255>>D:\\RC.TXT\r\n'
+    } >"$tools/RUN.BAT"
+    cat >"$tools/dosbox.conf" <<'CONF'
+[sdl]
+fullscreen=false
+[dosbox]
+memsize=16
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[midi]
+mpu401=none
+[cpu]
+cycles=max
+CONF
+    # A batch started from -c needs CALL for control to come back (DOSBox).
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$tools/dosbox.conf" \
+        -c "mount a \"$floppy\" -t floppy" -c "mount c \"$disk\"" -c "mount d \"$tools\"" \
+        -c "d:" -c "call RUN.BAT" -c "exit" >"$tools/dosbox.log" 2>&1 || {
+        echo "DOSBox did not finish; its log:" >&2
+        cat "$tools/dosbox.log" >&2
+        return 1
+    }
+    echo '  | A:\>KORMIDEX -UC:\'
+    # cls writes escape sequences into the redirected output; drop them.
+    sed -e 's/\x1b\[[0-9;]*[A-Za-z]//g' -e 's/\r$//' "$tools/SESSION.TXT" | sed 's/^/  | /'
+    [ -f "$tools/RC.TXT" ] || { echo "no exit status was recorded" >&2; return 1; }
+    return "$(tr -dc '0-9' <"$tools/RC.TXT")"
 }
 
 # Runs the package in directory $1 with the command interpreter /bin/sh and
 # the host stand-ins for "cls" and "copy" on PATH. At the disk prompt it puts
 # the second disk's file into the directory and presses Enter. Returns the
 # program's exit status.
-install_package() {
+install_package_host() {
     local dir=$1 line status=0
     coproc KORM { cd "$dir" && PATH="$here/host:$PATH" COMSPEC=/bin/sh exec "$pack" 2>&1; }
     local pid=$KORM_PID from to
@@ -60,7 +125,7 @@ install_package() {
 
 echo "== Packing examples/SETUP.INI"
 cp "$here/SETUP.INI" "$here/DEMO.TXT" "$here/DEMO.CFG" "$vendor/"
-make_stub "$vendor"
+"make_stub_$mode" "$vendor"
 status=0
 (cd "$vendor" && "$pack" -PSETUP.INI) || status=$?
 echo "pack -PSETUP.INI: exit status $status"
@@ -70,7 +135,7 @@ echo "package: KORMIDEX.EXE, $(stat -c %s "$vendor/KORMIDEX.EXE") bytes"
 echo "== Installing: KORMIDEX in $customer"
 cp "$vendor/KORMIDEX.EXE" "$customer/"
 status=0
-install_package "$customer" || status=$?
+"install_package_$mode" "$customer" || status=$?
 echo "KORMIDEX: exit status $status"
 
 echo "== Installed"

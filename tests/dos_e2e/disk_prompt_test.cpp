@@ -73,6 +73,7 @@ TEST(DiskPromptInDos, PromptsByPositionAndStopsWhenInputEnds)
         std::string sPrompts;
         for (int n = 0; n < row.nPrompts; ++n)
             sPrompts += DiskPrompt(row.szDisk);
+        // DOSBox's CLS clears through the BIOS and writes nothing to a redirected standard output.
         EXPECT_EQ(sPrompts, c.Read(sP + "/OUT.TXT")) << "the prompts, each ending in CR LF, and nothing else";
         std::string sLog = c.Exists(sP + "/LOG.TXT") ? c.Read(sP + "/LOG.TXT") : "";
         Names asLeft = c.List(sT);

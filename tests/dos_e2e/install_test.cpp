@@ -141,8 +141,9 @@ TEST(InstallInDos, InterpreterOutputAndUnknownCommandsDoNotStopTheRun)
     EXPECT_EQ("last\r\n", c.Exists("LAST.TXT") ? c.Read("LAST.TXT") : "") << "the last command ran";
     // The interpreter's own output reached the installer's standard output.
     std::string sOut = c.Read("OUT.TXT");
+    // DOSBox's shell reports "Illegal command: NOSUCHCM." there, on standard output.
     EXPECT_NE(std::string::npos, sOut.find("NOSUCHCM")) << sOut;
-    EXPECT_NE(std::string::npos, sOut.find("APP")) << "DIR listed the extracted file:\n" << sOut;
+    EXPECT_NE(std::string::npos, sOut.find("APP      TXT")) << "DIR listed the extracted file:\n" << sOut;
     EXPECT_EQ(Names{}, c.List("SETUP"));
 }
 

@@ -16,8 +16,8 @@ TEST(PackInDos, WritesThePackageTheHostProgramWrites)
     KORM_REQUIRE_DOSBOX();
     const std::string sStub = scenario::PackExeBytes();
     ASSERT_FALSE(sStub.empty()) << KORM_PACK_EXE;
-    // More than two transfer-buffer chunks, an empty file, and a name that
-    // the script writes in lower case.
+    // A file of three transfer-buffer chunks, an empty file, and a name
+    // that the script writes in lower case.
     const std::map<std::string, std::string> files = {
         {"README.TXT", "Read me first.\r\n"},
         {"EMPTY.DAT", ""},

@@ -3,6 +3,8 @@
 // reach the data segment.
 #include <stddef.h>
 
+#include "platform/platform.h"
+
 extern "C" {
 
 void* memcpy(void* pDst, const void* pSrc, size_t n)
@@ -33,12 +35,7 @@ void* memmove(void* pDst, const void* pSrc, size_t n)
 
 int memcmp(const void* p1, const void* p2, size_t n)
 {
-    const unsigned char* a = static_cast<const unsigned char*>(p1);
-    const unsigned char* b = static_cast<const unsigned char*>(p2);
-    for (; n != 0; --n, ++a, ++b)
-        if (*a != *b)
-            return *a - *b;
-    return 0;
+    return plat::memcmp(p1, p2, n);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "pack/script_reader.h"
 
+#include "package/file_names.h"
 #include "package/names.h"
 #include "platform/platform.h"
 
@@ -29,8 +30,20 @@ void SetField(char* pField, size_t nWidth, const char* szValue)
         pField[i] = szValue[i];
 }
 
+// The package itself cannot be carried: it is rewritten while it is read.
+bool IsPackageName(const char* szName)
+{
+    return plat::strlen(szName) == plat::strlen(g_szPackageName)
+           && stristr(szName, g_szPackageName) == szName;
+}
+
 bool RefuseFileName(const char* szName, const char* szIniFile)
 {
+    if (IsPackageName(szName)) {
+        plat::eprintf("file name \"%s\" in pack script \"%s\" is the package itself\n", szName,
+                      szIniFile);
+        return true;
+    }
     switch (CheckFileName(szName)) {
     case NAME_TOO_LONG:
         plat::eprintf("file name \"%s\" in pack script \"%s\" is longer than 12 characters\n",

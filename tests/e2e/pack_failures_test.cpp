@@ -124,6 +124,8 @@ TEST(PackFailures, RefusalsLeaveTheOldPackageUntouched)
         {"file name with a drive", {"[files]", "f=C:A.TXT"}, strStub, "\"C:A.TXT\""},
         {"file name .", {"[files]", "f=."}, strStub, "\".\""},
         {"file name ..", {"[files]", "f=.."}, strStub, "\"..\""},
+        {"the package itself as a listed file", {"[files]", "f=kormidex.exe"}, strStub,
+         "\"kormidex.exe\""},
         {"CmdLine of 64 characters", {"[Command]", "CmdLine=" + std::string(64, 'c')}, strStub,
          "longer than 63"},
         {"empty stub", {"[files]"}, "", "\"pack.exe\" is empty"},

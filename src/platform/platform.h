@@ -53,8 +53,8 @@ int system(const char* szLine);
 
 // Formatted output to standard output (printf) and standard error (eprintf).
 // Conversions: %s (null prints "(null)"), %c, %d, %u, %ld, %lu, %%.
-int printf(const char* szFormat, ...);
-int eprintf(const char* szFormat, ...);
+int printf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
+int eprintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // The next byte of standard input (0..255), END_OF_INPUT at its end.
 // Console input is line-buffered: the first call waits for Enter.

@@ -5,11 +5,16 @@
 
 namespace {
 
-int Refuse(const char* szFile, const char* szWhy, unsigned uRecord)
+int Refuse(const char* szFile, const char* szWhy)
 {
-    plat::eprintf("\"%s\" is not a valid package: ", szFile);
-    plat::eprintf(szWhy, uRecord);
-    plat::eprintf("\n");
+    plat::eprintf("\"%s\" is not a valid package: %s\n", szFile, szWhy);
+    return 1;
+}
+
+int RefuseRecord(const char* szFile, const char* szKind, unsigned uRecord, const char* szFault)
+{
+    plat::eprintf("\"%s\" is not a valid package: %s record %u %s\n", szFile, szKind, uRecord,
+                  szFault);
     return 1;
 }
 
@@ -20,17 +25,21 @@ int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCoun
                        uint32_t ulFileLength)
 {
     if (ulStartPos > MAX_PAYLOAD_START)
-        return Refuse(szFile, "its head ends past byte 32768", 0);
+        return Refuse(szFile, "its head ends past byte 32768");
     if (ulStartPos > ulFileLength)
-        return Refuse(szFile, "it ends inside its own tables", 0);
+        return Refuse(szFile, "it ends inside its own tables");
     uint32_t ulLeft = ulFileLength - ulStartPos;
     for (uint16_t i = 0; i < nCount; ++i) {
         const FILEHEADER* p = &pfh[i];
         if (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE) || CheckFileName(p->szFileName) != NAME_OK
             || (p->ulSize != 0 && p->szFileName[0] == '\0'))
-            return Refuse(szFile, "file record %u has no valid file name", i);
-        if (p->ulSize > ulLeft)
-            return Refuse(szFile, "it is shorter than its file table says (file record %u)", i);
+            return RefuseRecord(szFile, "file", i, "has no valid file name");
+        if (p->ulSize > ulLeft) {
+            plat::eprintf("\"%s\" is not a valid package: it is shorter than its file table"
+                          " says (file record %u)\n",
+                          szFile, static_cast<unsigned>(i));
+            return 1;
+        }
         ulLeft -= p->ulSize;
     }
     for (uint16_t i = 0; i < nCmdCount; ++i) {
@@ -38,7 +47,7 @@ int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCoun
         if (!FieldIsTerminated(p->szDiskName, DISK_NAME_SIZE)
             || !FieldIsTerminated(p->szNeedFiles, NEED_FILES_SIZE)
             || !FieldIsTerminated(p->szCommand, COMMAND_SIZE))
-            return Refuse(szFile, "command record %u has a text without an end", i);
+            return RefuseRecord(szFile, "command", i, "has a text without an end");
     }
     return 0;
 }

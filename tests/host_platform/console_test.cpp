@@ -44,7 +44,9 @@ TEST(HostConsole, PrintfAndEprintfGoThroughTheConsole)
         CaptureFd out(STDOUT_FILENO);
         CaptureFd err(STDERR_FILENO);
         plat::printf("Insert disk: %s and press Enter.\n", "Disk 2");
-        plat::printf("%s|%d|%u\n", static_cast<const char*>(nullptr), -5, 7u);
+        // Not a constant, so the compiler's format check lets the null through.
+        const char* volatile szNull = nullptr;
+        plat::printf("%s|%d|%u\n", szNull, -5, 7u);
         plat::eprintf("err %ld\n", 70000L);
         strOut = out.Text();
         strErr = err.Text();

@@ -15,7 +15,7 @@ struct PromptCase {
     const char* szName;
     const char* szDisks;  // the CmdDisk line of the second command; "" for none
     const char* szNeed;   // its needed files; A.DAT and B.DAT are carried, HERE.DAT lies beside the package
-    const char* szKeys;   // standard input
+    const char* szKeys;   // standard input; null: redirected from the NUL device
     bool bTargetHasGone;  // GONE.DAT is under the target from the start
     int nStatus;
     int nPrompts;        // each reads the same disk name
@@ -35,6 +35,8 @@ TEST(DiskPromptInDos, PromptsByPositionAndStopsWhenInputEnds)
         {"NoDiskNamesShowNull", "", "GONE.DAT", "\r\n", false, 4, 2, "(null)"},
         {"EachCharacterIsOneAttempt", "CmdDisk=Disk 1", "GONE.DAT", "ab\r\n", false, 4, 4, "Disk 1"},
         {"InputAtItsEndStopsAtTheFirstPrompt", "CmdDisk=Disk 1", "GONE.DAT", "", false, 4, 1, "Disk 1"},
+        // DOSBox hands out zero bytes from NUL without end; NUL must still count as empty.
+        {"InputFromNulStopsAtTheFirstPrompt", "CmdDisk=Disk 1", "GONE.DAT", nullptr, false, 4, 1, "Disk 1"},
         {"PresentFromTheStartNeedsNoPrompt", "CmdDisk=Disk 1", "A.DAT,HERE.DAT,GONE.DAT", "", true, 0, 0, ""},
     };
 
@@ -53,12 +55,12 @@ TEST(DiskPromptInDos, PromptsByPositionAndStopsWhenInputEnds)
         asScript.insert(asScript.end(), {std::string("CmdNeedFiles=") + row.szNeed, "CmdLine=ECHO second>>" + sLog,
                                          "[Command3]", "CmdLine=ECHO third>>" + sLog});
         std::string sPackage = scenario::MakePackage({{"A.DAT", "a"}, {"B.DAT", "b"}}, CrLf(asScript));
-        scenario::WriteFiles(c, {{"KORMIDEX.EXE", sPackage}, {"HERE.DAT", "here"}, {"KEYS.TXT", row.szKeys}}, sP);
+        scenario::WriteFiles(c, {{"KORMIDEX.EXE", sPackage}, {"HERE.DAT", "here"}, {"KEYS.TXT", row.szKeys ? row.szKeys : ""}}, sP);
         c.MakeDir(sT);
         if (row.bTargetHasGone)
             c.Write(sT + "/GONE.DAT", "gone");
         asLines.push_back("CD \\" + sP);
-        asLines.push_back("KORMIDEX -UC:\\" + sT + "\\ < KEYS.TXT > OUT.TXT");
+        asLines.push_back("KORMIDEX -UC:\\" + sT + "\\ < " + (row.szKeys ? "KEYS.TXT" : "NUL") + " > OUT.TXT");
         dosbox::AppendSaveErrorlevel(&asLines, "C:\\" + sP + "\\RC.TXT");
         asLines.push_back("CD \\");
     }

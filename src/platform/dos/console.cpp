@@ -7,7 +7,7 @@
 namespace plat {
 namespace {
 
-enum { INPUT_BUFFER_SIZE = 130, CTRL_Z = 0x1A };
+enum { INPUT_BUFFER_SIZE = 130, CTRL_Z = 0x1A, DEVICE = 0x80, NUL_DEVICE = 0x04 };
 
 char s_achInput[INPUT_BUFFER_SIZE];
 uint16_t s_unInputNext;
@@ -38,12 +38,26 @@ int ConsoleWrite(int nStream, const char* p, size_t n)
     return static_cast<int>(n);
 }
 
+namespace {
+
+// Standard input redirected from NUL holds nothing. DOSBox delivers zero
+// bytes from NUL without end instead of reporting the end of the input.
+bool InputIsNul()
+{
+    int32_t lInfo = dos::DeviceInfo(dos::HANDLE_STDIN);
+    return lInfo >= 0 && (lInfo & DEVICE) != 0 && (lInfo & NUL_DEVICE) != 0;
+}
+
+}  // namespace
+
 // The console hands over a whole line, CR LF included, once Enter is
 // pressed; redirected input gives the file's bytes.
 int getchar()
 {
     for (;;) {
         if (s_unInputNext == s_unInputEnd) {
+            if (InputIsNul())
+                return END_OF_INPUT;
             int32_t lRead = dos::DosResult(dos::ReadFile(dos::HANDLE_STDIN, s_achInput, INPUT_BUFFER_SIZE));
             if (lRead <= 0)
                 return END_OF_INPUT;

@@ -116,6 +116,20 @@ inline int32_t SeekFile(uint16_t unHandle, uint8_t bOrigin, uint32_t ulOffset)
     return static_cast<int32_t>((static_cast<uint32_t>(unDx) << 16) | unAx);
 }
 
+// 4400h device information: BX = handle -> DX = information word
+// (bit 7: a device; for a device, bit 2: the NUL device)
+inline int32_t DeviceInfo(uint16_t unHandle)
+{
+    uint16_t unAx;
+    uint16_t unDx;
+    uint8_t bCarry;
+    __asm__ volatile("int $0x21\n\tsetc %2"
+                     : "=a"(unAx), "=d"(unDx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x4400)), "b"(unHandle)
+                     : "memory", "cc");
+    return bCarry ? -static_cast<int32_t>(unAx) : static_cast<int32_t>(unDx);
+}
+
 // 19h current drive -> AL = drive (0 = A)
 inline int32_t CurrentDrive()
 {

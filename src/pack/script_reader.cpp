@@ -30,16 +30,10 @@ void SetField(char* pField, size_t nWidth, const char* szValue)
         pField[i] = szValue[i];
 }
 
-// The package itself cannot be carried: it is rewritten while it is read.
-bool IsPackageName(const char* szName)
-{
-    return plat::strlen(szName) == plat::strlen(g_szPackageName)
-           && stristr(szName, g_szPackageName) == szName;
-}
-
 bool RefuseFileName(const char* szName, const char* szIniFile)
 {
-    if (IsPackageName(szName)) {
+    // The package itself cannot be carried: it is rewritten while it is read.
+    if (NamesMatch(szName, g_szPackageName)) {
         plat::eprintf("file name \"%s\" in pack script \"%s\" is the package itself\n", szName,
                       szIniFile);
         return true;

@@ -22,3 +22,15 @@ int FieldIsTerminated(const char* sz, size_t nWidth)
             return 1;
     return 0;
 }
+
+int NamesMatch(const char* sz1, const char* sz2)
+{
+    for (;; ++sz1, ++sz2) {
+        char c1 = (*sz1 >= 'a' && *sz1 <= 'z') ? static_cast<char>(*sz1 - 'a' + 'A') : *sz1;
+        char c2 = (*sz2 >= 'a' && *sz2 <= 'z') ? static_cast<char>(*sz2 - 'a' + 'A') : *sz2;
+        if (c1 != c2)
+            return 0;
+        if (c1 == '\0')
+            return 1;
+    }
+}

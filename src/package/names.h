@@ -13,6 +13,9 @@ enum {
 // Checks a carried file's name; NAME_OK or the rule it breaks.
 int CheckFileName(const char* szName);
 
+// 1 when the two names are equal but for the case of a to z, else 0.
+int NamesMatch(const char* sz1, const char* sz2);
+
 // 1 when the nWidth bytes at sz hold a NUL, so the field is a whole string.
 int FieldIsTerminated(const char* sz, size_t nWidth);
 

@@ -31,8 +31,9 @@ int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCoun
     uint32_t ulLeft = ulFileLength - ulStartPos;
     for (uint16_t i = 0; i < nCount; ++i) {
         const FILEHEADER* p = &pfh[i];
+        // A file named like the package would overwrite it while it is read.
         if (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE) || CheckFileName(p->szFileName) != NAME_OK
-            || (p->ulSize != 0 && p->szFileName[0] == '\0'))
+            || (p->ulSize != 0 && p->szFileName[0] == '\0') || NamesMatch(p->szFileName, szFile))
             return RefuseRecord(szFile, "file", i, "has no valid file name");
         if (p->ulSize > ulLeft) {
             plat::eprintf("\"%s\" is not a valid package: it is shorter than its file table"

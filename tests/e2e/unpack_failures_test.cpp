@@ -83,6 +83,9 @@ TEST(UnpackFailures, InvalidPackagesAreStatus2AndNothingRuns)
          std::string(40000, 'S') + Marker() + Le16(0) + Le16(1) + CommandRecord({"", "", "x"}),
          "its head ends past byte 32768"},
         {"file record naming a path", strBadName, "file record 0 has no valid file name"},
+        {"file record naming the package itself",
+         Package(strStub, {{"A.TXT", "a"}, {"kormidex.exe", "x"}}, {{"", "", "make RAN.TXT"}}),
+         "file record 1 has no valid file name"},
         {"command text without its NUL", strOpenCommand,
          "command record 0 has a text without an end"},
     };
@@ -97,6 +100,7 @@ TEST(UnpackFailures, InvalidPackagesAreStatus2AndNothingRuns)
         ExpectOneErrorLine(r, "\"KORMIDEX.EXE\" is not a valid package: " + row.strMentions);
         EXPECT_FALSE(Exists(s.strLog)) << "the interpreter ran";
         EXPECT_EQ((Lines{"KORMIDEX.EXE"}), ListDir(s.strInst));
+        EXPECT_EQ(row.strPackage, ReadFile(s.strInst + "/KORMIDEX.EXE").value_or("<missing>"));
     }
 }
 

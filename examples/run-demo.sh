@@ -84,14 +84,14 @@ mpu401=none
 cycles=max
 CONF
     # A batch started from -c needs CALL for control to come back (DOSBox).
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$tools/dosbox.conf" \
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 120 dosbox -conf "$tools/dosbox.conf" \
         -c "mount a \"$floppy\" -t floppy" -c "mount c \"$disk\"" -c "mount d \"$tools\"" \
         -c "d:" -c "call RUN.BAT" -c "exit" >"$tools/dosbox.log" 2>&1 || {
         echo "DOSBox did not finish; its log:" >&2
         cat "$tools/dosbox.log" >&2
         return 1
     }
-    echo '  | A:\>KORMIDEX -UC:\'
+    echo "  (typed at the A:\\> prompt: KORMIDEX -UC:\\; what it and its commands printed:)"
     # cls writes escape sequences into the redirected output; drop them.
     sed -e 's/\x1b\[[0-9;]*[A-Za-z]//g' -e 's/\r$//' "$tools/SESSION.TXT" | sed 's/^/  | /'
     [ -f "$tools/RC.TXT" ] || { echo "no exit status was recorded" >&2; return 1; }

@@ -394,4 +394,12 @@ int CountLines(const std::string& s)
     return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
 }
 
+void ExpectOneErrorLine(const Result& r, const std::string& strMentions)
+{
+    EXPECT_FALSE(r.bTimedOut);
+    EXPECT_EQ(1, CountLines(r.strErr)) << r.strErr;
+    EXPECT_NE(std::string::npos, r.strErr.find(strMentions)) << r.strErr;
+    EXPECT_EQ("", r.strOut);
+}
+
 }  // namespace e2e

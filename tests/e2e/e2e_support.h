@@ -107,6 +107,10 @@ std::string Lf(const std::vector<std::string>& lines);
 // Number of LF-terminated lines in s, when s ends with LF; -1 otherwise.
 int CountLines(const std::string& s);
 
+// Expects a failure's one line on standard error, holding strMentions, and
+// nothing on standard output.
+void ExpectOneErrorLine(const Result& r, const std::string& strMentions);
+
 }  // namespace e2e
 
 #endif

@@ -18,14 +18,6 @@ Result Pack(const TempDir& dir, const std::string& strArg = "-PSETUP.INI")
     return RunPack(opts);
 }
 
-void ExpectOneErrorLine(const Result& r, const std::string& strMentions)
-{
-    EXPECT_FALSE(r.bTimedOut);
-    EXPECT_EQ(1, CountLines(r.strErr)) << r.strErr;
-    EXPECT_NE(std::string::npos, r.strErr.find(strMentions)) << r.strErr;
-    EXPECT_EQ("", r.strOut);
-}
-
 TEST(PackFailures, MissingScriptWritesAPackageWithEmptyTables)
 {
     struct Row {

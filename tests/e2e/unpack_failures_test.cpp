@@ -31,14 +31,6 @@ struct Scene {
     }
 };
 
-void ExpectOneErrorLine(const Result& r, const std::string& strMentions)
-{
-    EXPECT_FALSE(r.bTimedOut);
-    EXPECT_EQ(1, CountLines(r.strErr)) << r.strErr;
-    EXPECT_NE(std::string::npos, r.strErr.find(strMentions)) << r.strErr;
-    EXPECT_EQ("", r.strOut);
-}
-
 TEST(UnpackFailures, NoPackageInTheCurrentDirectoryIsStatus1)
 {
     Scene s;

@@ -15,7 +15,10 @@ namespace plat {
 enum {
     OPEN_READ = 0,    // read-only; fails on a missing file
     OPEN_CREATE = 1,  // write-only; creates an ordinary file or empties it
-    OPEN_APPEND = 2   // write-only; every write lands at the end; fails on a missing file
+    OPEN_APPEND = 2,  // write-only; every write lands at the end; fails on a missing file
+    OPEN_CREATE_NEW = 3  // write-only; creates a new ordinary file; fails when anything
+                         // exists under the name (on the host also a link, dangling or
+                         // not: a link is never followed)
 };
 
 enum { END_OF_INPUT = -1 };
@@ -33,6 +36,31 @@ int32_t filelength(int nHandle);
 // Deletes the file szPath; 0, or -1.
 int remove(const char* szPath);
 
+// 1 when anything exists under szPath (file, directory, link, dangling link;
+// names are matched as open matches them), 0 when nothing does, -1 when it
+// cannot be told (the path's directory cannot be read, say).
+int exists(const char* szPath);
+// Looks once into the existing directory szDir (ending in a separator, as
+// fullpath gives it) for nCount bare names, the first at pNames and each
+// further one nStride bytes behind it. Returns the index of the first name
+// under which anything exists there (matched as exists() matches), nCount
+// when none does, -1 when the directory cannot be read. Costs one reading of
+// the directory however many names are asked for.
+int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride);
+// Creates the directory szPath, whose parent must exist; 0, or -1.
+int mkdir(const char* szPath);
+// Removes the empty directory szPath; 0, or -1.
+int rmdir(const char* szPath);
+// Writes the absolute form of the existing directory szDir ("" is the current
+// directory; a final separator is allowed) into szOut, which holds nSize
+// bytes, ending in a separator. 0, or -1 when szDir is no directory or the
+// result does not fit.
+int fullpath(const char* szDir, char* szOut, size_t nSize);
+// Free bytes for new files on the drive (host: file system) that holds the
+// existing directory szDir, and its allocation unit in bytes; either figure
+// is capped at 0xFFFFFFFF. 0, or -1.
+int diskfree(const char* szDir, uint32_t* pulFree, uint32_t* pulCluster);
+
 // Text-mode reading of a whole file: CR bytes are dropped and a Ctrl-Z byte
 // ends the input. Only the mode "r" exists.
 struct TEXTFILE;
@@ -45,11 +73,40 @@ int fclose(TEXTFILE* pFile);
 // The current drive: 0 for A, 1 for B, 2 for C.
 int getdisk();
 
+// Results of system().
+enum {
+    SYSTEM_RAN = 0,           // the interpreter ran; what the command did is not looked at
+    SYSTEM_BROKEN = 1,        // it ran and was ended by a break (host: SIGINT)
+    SYSTEM_MEMORY_LOST = 2,   // it ran, but the program's memory could not be taken back
+                              // afterwards: blocks of TRANSFER_SIZE bytes or more from
+                              // malloc are gone and must never be touched again (DOS only)
+    SYSTEM_NO_COMSPEC = -1,   // COMSPEC is not set (or is empty)
+    SYSTEM_NOT_FOUND = -2,    // the file COMSPEC names does not exist
+    SYSTEM_NOT_RUNNABLE = -3, // it exists but cannot be run (no permission, not a program)
+    SYSTEM_NO_MEMORY = -4,    // not enough memory to start it
+    SYSTEM_FAILED = -5        // it could not be started for another reason
+};
+
 // Runs szLine through the command interpreter named by COMSPEC and waits for
-// it: 0 when the interpreter ran, -1 when it could not start. An empty line
-// starts the interpreter with no command (interactive). Pending output is
-// written out first.
+// it; one of SYSTEM_*. An empty line starts the interpreter with no command
+// (interactive). Pending output is written out first. While the command runs
+// the program itself ignores the keyboard's breaks (host: SIGINT, SIGQUIT).
 int system(const char* szLine);
+// The value of COMSPEC, or null when it is not set.
+const char* getcomspec();
+
+// From now on a break (host: SIGINT, SIGTERM, SIGHUP; DOS: Ctrl-C and
+// Ctrl-Break) calls pfnOnBreak, at whatever point the program is. It runs
+// with the break's default action blocked, touches no free store and must
+// end the program with exit(). Null restores the default action.
+void onbreak(void (*pfnOnBreak)());
+// Lets a pending break arrive: DOS looks for one only on character I/O
+// unless BREAK is ON, so the DOS backend asks (int 21h 0Bh); on the host
+// signals arrive by themselves and this does nothing.
+void pollbreak();
+// Ends the program with nStatus, restoring first what the program changed
+// in its environment (DOS: the interrupt vectors it took). Never returns.
+[[noreturn]] void exit(int nStatus);
 
 // Formatted output to standard output (printf) and standard error (eprintf).
 // Conversions: %s (null prints "(null)"), %c, %d, %u, %ld, %lu, %%.
@@ -63,6 +120,11 @@ int getchar();
 // The free store; malloc returns null when it is exhausted.
 void* malloc(size_t nSize);
 void free(void* pBlock);
+
+// Continues the CRC-32 of the zip format (reflected polynomial EDB88320h)
+// ulCrc over unCount bytes at p: start with 0; the result of a chain of
+// calls is the CRC of all the bytes, as zlib's crc32() computes it.
+uint32_t crc32(uint32_t ulCrc, const void* p, uint16_t unCount);
 
 // String and memory functions, the same on every platform.
 size_t strlen(const char* sz);

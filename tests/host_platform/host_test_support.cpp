@@ -2,15 +2,31 @@
 
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+std::atomic<int> g_nOpendirCalls{0};
+}  // namespace
+
+extern "C" DIR* __real_opendir(const char* szPath);
+
+extern "C" DIR* __wrap_opendir(const char* szPath)
+{
+    ++g_nOpendirCalls;
+    return __real_opendir(szPath);
+}
 
 namespace host_test {
 
@@ -49,8 +65,10 @@ std::map<std::string, std::string> TempDirTest::Tree() const
 {
     std::map<std::string, std::string> tree;
     for (const auto& item : fs::recursive_directory_iterator(m_strDir)) {
-        std::string strRel = fs::relative(item.path(), m_strDir).string();
-        if (item.is_directory())
+        std::string strRel = item.path().lexically_relative(m_strDir).string();
+        if (item.is_symlink())
+            tree[strRel] = "-> " + fs::read_symlink(item.path()).string();
+        else if (item.is_directory())
             tree[strRel + "/"] = "/";
         else
             tree[strRel] = ReadFile(item.path().string());
@@ -152,6 +170,24 @@ EnvGuard::~EnvGuard()
         setenv(m_strName.c_str(), m_strOld.c_str(), 1);
     else
         unsetenv(m_strName.c_str());
+}
+
+int RunInChild(const std::function<int()>& fnBody, unsigned nSeconds)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(nSeconds);
+        ::_exit(fnBody());
+    }
+    int nStatus = -1;
+    if (pid < 0 || waitpid(pid, &nStatus, 0) != pid)
+        ADD_FAILURE() << "cannot run a child";
+    return nStatus;
+}
+
+int OpendirCalls()
+{
+    return g_nOpendirCalls;
 }
 
 }  // namespace host_test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ protected:
     // Creates the entries in order, relative to the scratch directory.
     void MakeTree(const std::vector<Entry>& entries);
     // Every entry below the scratch directory: directories map to "/"
-    // (with the path ending in '/'), files to their contents.
+    // (with the path ending in '/'), files to their contents, symbolic
+    // links to "-> " and their target.
     std::map<std::string, std::string> Tree() const;
 
     std::string m_strDir;
@@ -78,6 +80,14 @@ private:
     bool m_bHadValue;
     std::string m_strOld;
 };
+
+// Runs fnBody in a forked child, bounded to nSeconds by an alarm, and
+// returns the wait status; the child ends with fnBody's result.
+int RunInChild(const std::function<int()>& fnBody, unsigned nSeconds = 10);
+
+// How often the backend called opendir since the program started (the test
+// program wraps opendir at link time).
+int OpendirCalls();
 
 }  // namespace host_test
 

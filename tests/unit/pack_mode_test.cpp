@@ -144,9 +144,7 @@ TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
         if (c.szNamed != nullptr) {
             EXPECT_NE(fake::Stderr().find(c.szNamed), std::string::npos) << fake::Stderr();
         }
-        EXPECT_EQ(fake::OpenHandles(), 0);
-        EXPECT_EQ(fake::OpenTextFiles(), 0);
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
+        FinishRow();
     }
 }
 
@@ -164,8 +162,7 @@ TEST_F(PackModeTest, EachAllocationFailureIsReported)
         fake::FailCall(fake::OP_MALLOC, n);
         EXPECT_EQ(PackFiles(kScript), EXIT_NO_MEMORY);
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
-        EXPECT_EQ(fake::OpenHandles(), 0);
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
+        FinishRow();
     }
 }
 

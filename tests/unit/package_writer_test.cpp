@@ -156,7 +156,7 @@ TEST_F(PackageWriterTest, StubAndPayloadStartLimits)
             EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage) << "the refused package was touched";
             EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         }
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(PackageWriterTest, FailedReadsAndWritesAreDetected)
             EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         }
         EXPECT_EQ(fake::Stdout(), "");
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 
@@ -273,7 +273,7 @@ TEST_F(CombineFileTest, AppendsInChunksOfTheBufferSize)
         EXPECT_TRUE(Appended() == sData) << "appended bytes differ";
         EXPECT_EQ(NonEmptyWrites(), c.chunks);
         EXPECT_EQ(fake::Stderr(), "");
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 
@@ -346,7 +346,7 @@ TEST_F(CombineFileTest, FailuresEndTheCopyAndWriteOnlyBytesRead)
             EXPECT_TRUE(sData.compare(0, sAppended.size(), sAppended) == 0) << "appended bytes differ from the file";
         }
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 

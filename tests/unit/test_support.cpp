@@ -15,9 +15,20 @@ void FakeTest::SetUp()
 
 void FakeTest::TearDown()
 {
-    EXPECT_EQ(fake::OpenHandles(), 0) << "a file handle was left open";
-    EXPECT_EQ(fake::OpenTextFiles(), 0) << "a text stream was left open";
+    ExpectNothingLeft();
+}
+
+void FakeTest::ExpectNothingLeft()
+{
+    // A text stream holds a handle and a block, so it shows in both.
+    EXPECT_EQ(fake::OpenHandles(), 0) << "a file handle or text stream was left open";
     EXPECT_EQ(fake::LiveBlocks(), 0u) << "a block from the free store was not released";
+}
+
+void FakeTest::FinishRow()
+{
+    ExpectNothingLeft();
+    fake::Reset();
 }
 
 FILEHEADER FileRecord(const std::string& sName, uint32_t ulSize, FileType ft)

@@ -26,6 +26,10 @@ class FakeTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The same check at the end of a table row (inside its SCOPED_TRACE),
+    // then a fresh fake for the next row.
+    static void ExpectNothingLeft();
+    static void FinishRow();
 };
 
 // A record with every byte not set by the arguments zero.

@@ -134,21 +134,20 @@ int CombineFile(const char* szFile, uint32_t ulSize)
         rc = COMBINE_NO_PACKAGE;
     } else {
         int rcCopy = CopyChunks(nHandle, nPackage, ulSize);
-        if (rcCopy == CHUNKS_READ_FAILED) {
+        if (rcCopy == CHUNKS_READ_FAILED)
             szFault = kReadFault;
-        } else if (rcCopy == CHUNKS_WRITE_FAILED) {
+        else if (rcCopy == CHUNKS_WRITE_FAILED)
             szFault = kWriteFault;
-            szNamed = g_szPackageName;
-        } else if (plat::close(nPackage) != 0) {
-            nPackage = -1;
-            szFault = kWriteFault;
-            szNamed = g_szPackageName;
-        } else {
-            nPackage = -1;
-        }
     }
     if (nHandle >= 0)
         plat::close(nHandle);
+    if (szFault == nullptr && nPackage >= 0) {
+        if (plat::close(nPackage) != 0)
+            szFault = kWriteFault;
+        nPackage = -1;
+    }
+    if (szFault == kWriteFault)
+        szNamed = g_szPackageName;
     if (szFault != nullptr) {
         DiscardPackage(nPackage, szFault, szNamed);
         rc = COMBINE_IO_ERROR;

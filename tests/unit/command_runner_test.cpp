@@ -442,6 +442,7 @@ TEST_F(CommandRunnerTest, CopyFailures)
          COPY_SHORT, true},
         {"disk_full", [] { fake::SetDiskSpace(10); }, COPY_SHORT, true},
         {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 1); }, COPY_SHORT, true},
+        {"target_close_fails", [] { fake::FailCall(fake::OP_CLOSE, 2); }, COPY_SHORT, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -450,12 +451,10 @@ TEST_F(CommandRunnerTest, CopyFailures)
         fake::PutFile("SRC.DAT", sData);
         c.fnFault();
         EXPECT_EQ(MyCopyFile("SRC.DAT", "C:\\T\\DST.DAT"), c.rc);
-        if (fake::HasFile("C:\\T\\DST.DAT")) {
-            EXPECT_TRUE(c.bTargetCreated) << "target created although the copy could not start";
-            const std::string s = fake::FileBytes("C:\\T\\DST.DAT");
-            EXPECT_LT(s.size(), sData.size());
-            EXPECT_TRUE(sData.compare(0, s.size(), s) == 0) << "target holds bytes that were not read";
-        }
+        EXPECT_EQ(unit::OpenedForWriting("C:\\T\\DST.DAT"), c.bTargetCreated)
+            << "the target was created, or not, against the case";
+        EXPECT_FALSE(fake::HasFile("C:\\T\\DST.DAT")) << "an incomplete copy was left to pass for the file";
+        EXPECT_LE(fake::WriteResults("C:\\T\\DST.DAT").size(), fake::ReadResults("SRC.DAT").size());
         FinishRow();
     }
 }

@@ -368,10 +368,8 @@ TEST_F(ExtractTest, ReadAndWriteFailuresWriteOnlyBytesRead)
                 lWritten += call.lResult > 0 ? call.lResult : 0;
         }
         EXPECT_LE(lWritten, lDelivered) << "bytes that were not read were written";
-        if (fake::HasFile("C:\\SETUP\\A.DAT")) {
-            const std::string s = fake::FileBytes("C:\\SETUP\\A.DAT");
-            EXPECT_TRUE(Pattern(40000, 4).compare(0, s.size(), s) == 0) << "output holds bytes not in the package";
-        }
+        EXPECT_TRUE(unit::OpenedForWriting("C:\\SETUP\\A.DAT")) << "the output was not created before the failure";
+        EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT")) << "the incomplete output was not removed";
         EXPECT_EQ(std::count(fake::SystemLines().begin(), fake::SystemLines().end(), "RUN"), 0)
             << "the command ran after a failed extraction";
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
@@ -384,14 +382,10 @@ TEST_F(ExtractTest, ShortPayloadReadsNeverGiveWrongContents)
     fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", Pattern(40000, 4)}, {"B.DAT", "bb"}}, {Run()}));
     fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart ? 1000 : n; });
     m_watched = {"C:\\SETUP\\A.DAT", "C:\\SETUP\\B.DAT"};
-    int nExit = Install();
-    if (nExit == UNPACK_DONE) {
-        EXPECT_TRUE(m_atRun["C:\\SETUP\\A.DAT"] == Pattern(40000, 4)) << "contents differ";
-        EXPECT_EQ(m_atRun["C:\\SETUP\\B.DAT"], "bb");
-    } else {
-        EXPECT_EQ(nExit, UNPACK_IO_ERROR);
-        EXPECT_TRUE(m_atRun.empty()) << "the command ran after a failed extraction";
-    }
+    // Short reads that go on deliver the whole payload.
+    EXPECT_EQ(Install(), UNPACK_DONE);
+    EXPECT_TRUE(m_atRun["C:\\SETUP\\A.DAT"] == Pattern(40000, 4)) << "contents differ";
+    EXPECT_EQ(m_atRun["C:\\SETUP\\B.DAT"], "bb");
 }
 
 TEST_F(ExtractTest, InputEndingAtThePromptStopsAndCleansUp)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace unit {
 
 const std::string kMarker = std::string("@@07-5160-2983") + "#4719##";
@@ -126,6 +128,15 @@ size_t LineCount(const std::string& s)
         if (c == '\n')
             ++n;
     return n;
+}
+
+bool OpenedForWriting(const std::string& sPath)
+{
+    for (const fake::IoCall& c : fake::IoLog())
+        if (c.op == fake::OP_OPEN && c.sPath == sPath && c.lResult >= 0
+            && (c.nMode == plat::OPEN_CREATE || c.nMode == plat::OPEN_APPEND))
+            return true;
+    return false;
 }
 
 Argv::Argv(const std::vector<std::string>& args)

@@ -60,6 +60,10 @@ std::string StubBytes(size_t n);
 
 size_t LineCount(const std::string& s);
 
+// Whether an open of sPath for writing (create or append) succeeded since
+// the last reset: a failure after it must have removed the file again.
+bool OpenedForWriting(const std::string& sPath);
+
 // Mutable argument vector for RunInstaller.
 class Argv {
 public:

@@ -124,6 +124,8 @@ int CombineFile(const char* szFile, uint32_t ulSize)
     int nPackage = -1;
     int nHandle = plat::open(szFile, plat::OPEN_READ);
     if (nHandle < 0 && ulSize == 0) {
+        // A directory or a device (a FIFO, say) does not open either: open
+        // takes ordinary files only and never waits.
         plat::eprintf("cannot open listed file \"%s\"; it is carried as an empty record\n",
                       szFile);
         rc = COMBINE_NO_SOURCE;

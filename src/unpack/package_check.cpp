@@ -32,7 +32,8 @@ int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCoun
     for (uint16_t i = 0; i < nCount; ++i) {
         const FILEHEADER* p = &pfh[i];
         // A file named like the package would overwrite it while it is read.
-        if (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE) || CheckFileName(p->szFileName) != NAME_OK
+        if (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE)
+            || CheckFileName(p->szFileName, NAME_RULES_SAFE) != NAME_OK
             || (p->ulSize != 0 && p->szFileName[0] == '\0') || NamesMatch(p->szFileName, szFile))
             return RefuseRecord(szFile, "file", i, "has no valid file name");
         if (p->ulSize > ulLeft) {
@@ -49,6 +50,10 @@ int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCoun
             || !FieldIsTerminated(p->szNeedFiles, NEED_FILES_SIZE)
             || !FieldIsTerminated(p->szCommand, COMMAND_SIZE))
             return RefuseRecord(szFile, "command", i, "has a text without an end");
+        // A needed file is copied to the target path under its own name.
+        char szItem[NEED_FILES_SIZE];
+        if (CheckNameList(p->szNeedFiles, NAME_RULES_SAFE, szItem, sizeof szItem) != NAME_OK)
+            return RefuseRecord(szFile, "command", i, "needs a file without a valid file name");
     }
     return 0;
 }

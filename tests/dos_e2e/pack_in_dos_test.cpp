@@ -84,7 +84,8 @@ TEST(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
     const std::string sOld = "an earlier package";
     const std::string sListing = CrLf({"[files]", "F1=A.TXT", "F2=GONE.TXT", "F3=B.TXT", "[Command]", "CmdLine=ECHO"});
     const std::vector<PackFailure> rows = {
-        {"MissingScriptGivesAPackageWithEmptyTables", {{"pack.exe", sStub}}, "-PNONE.INI", 7, true},
+        {"MissingScriptLeavesTheEarlierPackage", {{"pack.exe", sStub}, {"KORMIDEX.EXE", sOld}}, "-PNONE.INI", 7,
+         true},
         {"MissingListedFileIsCarriedAsAnEmptyRecord",
          {{"pack.exe", sStub}, {"SETUP.INI", sListing}, {"A.TXT", "aaa"}, {"B.TXT", "bb"}}, "-PSETUP.INI", 8, true},
         {"MissingStubLeavesTheEarlierPackage",
@@ -136,7 +137,7 @@ TEST(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
         }
     }
     // What the rows promise, beyond agreeing with the host.
-    EXPECT_EQ(sStub + scenario::PackageMarker() + std::string(4, '\0'), c.Read("R0/KORMIDEX.EXE"));
+    EXPECT_EQ(sOld, c.Read("R0/KORMIDEX.EXE"));
     std::string sMissing = c.Read("R1/KORMIDEX.EXE");
     EXPECT_EQ(sStub.size() + 25 + 3 * 19 + 576 + 5, sMissing.size());
     EXPECT_EQ("aaabb", sMissing.substr(sMissing.size() - 5)) << "the empty record takes no payload bytes";

@@ -13,7 +13,6 @@ using unit::Argv;
 using unit::BuildPackage;
 using unit::CommandRecord;
 using unit::FakeTest;
-using unit::kMarker;
 using unit::kPackage;
 using unit::kStub;
 using unit::StubBytes;
@@ -67,7 +66,7 @@ TEST_F(CommandLineTest, ArgumentScan)
         fake::Reset();
         Prepare();
         if (c.mode == PACK)
-            fake::PutFile(c.sValue, "[files]\n");
+            fake::PutFile(c.sValue, "[Command1]\n");
         std::vector<std::string> all = {"a:\\kormidex.exe"};
         all.insert(all.end(), c.args.begin(), c.args.end());
         Argv argv(all);
@@ -89,18 +88,22 @@ TEST_F(CommandLineTest, ArgumentScan)
         } else {
             ASSERT_FALSE(fake::OpenedPaths(plat::OPEN_READ).empty());
             EXPECT_EQ(fake::OpenedPaths(plat::OPEN_READ)[0], c.sValue) << "the script was not read first";
-            EXPECT_EQ(fake::FileBytes(kPackage), "MZ stub" + kMarker + std::string(4, '\0'));
+            EXPECT_TRUE(fake::FileBytes(kPackage)
+                        == unit::PackageBytes("MZ stub", {}, {CommandRecord("", "", "")}, ""))
+                << "the package does not hold the script's one empty command";
             EXPECT_TRUE(fake::SystemLines().empty()) << "a command ran in pack mode";
         }
         EXPECT_EQ(fake::Stderr(), "");
     }
 }
 
-TEST_F(CommandLineTest, PackSwitchAloneWritesAnEmptyPackage)
+TEST_F(CommandLineTest, PackSwitchAloneWritesNoPackage)
 {
+    const std::string sOld = fake::FileBytes(kPackage);
     Argv argv({"kormidex", "-p"});
     EXPECT_EQ(RunInstaller(argv.argc(), argv.argv()), EXIT_NO_SCRIPT);
-    EXPECT_EQ(fake::FileBytes(kPackage), "MZ stub" + kMarker + std::string(4, '\0'));
+    EXPECT_TRUE(fake::FileBytes(kPackage) == sOld) << "the earlier package was touched";
+    EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty());
     EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
     EXPECT_EQ(fake::Stdout(), "");
 }

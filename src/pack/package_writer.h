@@ -26,12 +26,13 @@ int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t
 enum {
     COMBINE_DONE = 0,
     COMBINE_NO_SOURCE = 1,    // szFile does not open; nothing appended
-    COMBINE_NO_PACKAGE = 2,   // the package does not open for appending
+    COMBINE_NO_PACKAGE = 2,   // the package does not open for appending; it has been removed
     COMBINE_IO_ERROR = 3      // a read or write failed, or the file has fewer bytes than its record
 };
 
-// Appends exactly ulSize bytes of szFile, the size its record promises. On
-// COMBINE_IO_ERROR the incomplete package has been removed.
+// Appends exactly ulSize bytes of szFile, the size its record promises; a
+// file whose length is no longer ulSize is not appended. On COMBINE_IO_ERROR
+// the incomplete package has been removed.
 int CombineFile(const char* szFile, uint32_t ulSize);
 
 #endif

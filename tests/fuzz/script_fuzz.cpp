@@ -141,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         sources[Upper(file[0])] = file[1];
     }
     fake::PutFile(kScript, sScript);
+    sources[Upper(kScript)] = sScript;  // a script may list itself
     fake::PutFile(kPackage, kOldPackage);
     ArrangeFault(bKind, bNth);
 

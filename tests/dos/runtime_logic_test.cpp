@@ -142,6 +142,79 @@ TEST_F(HeapArena, ZeroBytesAndOddSizesGiveDistinctAlignedBlocks)
     HeapFree(nullptr);
 }
 
+// The transfer buffer is taken from the top of the arena and the small
+// blocks from the bottom, so that everything above HeapLowTop can be lent
+// to a command while it runs.
+TEST_F(HeapArena, LargeBlockSitsAtTheTopAboveEverySmallBlock)
+{
+    uint8_t* pEnd = m_ab + sizeof m_ab;
+    void* pSmall1 = HeapAlloc(500);
+    uint8_t* pBuf = static_cast<uint8_t*>(HeapAlloc(HEAP_LARGE_BLOCK));
+    void* pSmall2 = HeapAlloc(19 * 3);
+    ASSERT_NE(nullptr, pSmall1);
+    ASSERT_NE(nullptr, pBuf);
+    ASSERT_NE(nullptr, pSmall2);
+    EXPECT_EQ(pEnd, pBuf + HEAP_LARGE_BLOCK) << "the large block ends with the arena";
+    EXPECT_LT(pSmall2, static_cast<void*>(pBuf)) << "a later small block stays below it";
+    EXPECT_EQ(static_cast<uint8_t*>(pSmall2) + 19 * 3 + 1, HeapLowTop()) << "the end of the highest small block";
+    EXPECT_EQ(pEnd, HeapEnd());
+    EXPECT_EQ(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "only one large block at a time";
+    HeapFree(pSmall2);
+    EXPECT_EQ(static_cast<uint8_t*>(pSmall1) + 500, HeapLowTop()) << "freeing the higher small block lowers the top";
+    HeapFree(pBuf);
+    EXPECT_NE(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "a freed large block can be taken again";
+}
+
+// Where HeapForgetTop ends the arena, for a limit nAbove bytes above the
+// small block: at the limit in free space (made even), at the start of a
+// block in use that it would cut.
+struct ForgetCase {
+    const char* szName;
+    long nAbove;      // the limit, above the end of the small block
+    long nEndAbove;   // the arena's end afterwards, above the same point; -1: the large block's header
+    bool bLargeStays;
+};
+
+TEST_F(HeapArena, ForgettingTheTopKeepsTheFreeSpaceBelowTheLimit)
+{
+    const ForgetCase aCases[] = {
+        {"limit_at_the_small_block", 0, 0, false},
+        {"limit_in_the_free_gap", 2048, 2048, false},
+        {"odd_limit_in_the_free_gap", 2047, 2046, false},
+        {"limit_inside_the_large_block", 30000, -1, false},
+        {"limit_at_the_arena_end", 60000 - 102, 60000 - 102, true},
+    };
+    for (const ForgetCase& k : aCases) {
+        SCOPED_TRACE(k.szName);
+        HeapInit(m_ab, m_ab + sizeof m_ab);
+        void* pSmall = HeapAlloc(100);
+        uint8_t* pBuf = static_cast<uint8_t*>(HeapAlloc(HEAP_LARGE_BLOCK));
+        ASSERT_NE(nullptr, pSmall);
+        ASSERT_NE(nullptr, pBuf);
+        uint8_t* pLow = HeapLowTop();
+        ASSERT_EQ(m_ab + 102, pLow);
+        HeapForgetTop(pLow + k.nAbove);
+        EXPECT_EQ(k.nEndAbove < 0 ? pBuf - 2 : pLow + k.nEndAbove, HeapEnd());
+        if (k.bLargeStays) {
+            EXPECT_EQ(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "the large block is still in use";
+            HeapFree(pBuf);
+            EXPECT_NE(nullptr, HeapAlloc(HEAP_LARGE_BLOCK));
+            continue;
+        }
+        EXPECT_EQ(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "the large block is gone";
+        uint8_t abHeader[2] = {pBuf[-2], pBuf[-1]};
+        HeapFree(pBuf);
+        EXPECT_TRUE(abHeader[0] == pBuf[-2] && abHeader[1] == pBuf[-1]) << "freeing it wrote to memory given up";
+        size_t nGap = static_cast<size_t>(HeapEnd() - pLow);
+        EXPECT_EQ(nullptr, HeapAlloc(nGap + 1));
+        if (nGap >= 4) {
+            uint8_t* p = static_cast<uint8_t*>(HeapAlloc(nGap - 2));
+            ASSERT_NE(nullptr, p) << "the kept free space can be had";
+            EXPECT_EQ(HeapEnd(), p + nGap - 2);
+        }
+    }
+}
+
 TEST(HeapArenaTiny, RegionTooSmallForABlockGivesNull)
 {
     alignas(2) uint8_t ab[3];

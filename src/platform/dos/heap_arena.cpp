@@ -6,6 +6,7 @@ enum { HEADER_SIZE = 2, USED = 1, MIN_SPLIT = 4 };
 
 uint8_t* s_pStart;
 uint8_t* s_pEnd;
+uint8_t* s_pLarge;  // header of the large block in use, or null
 
 uint16_t SizeAt(const uint8_t* p)
 {
@@ -33,12 +34,31 @@ void MergeFollowing(uint8_t* p)
     SetHeader(p, unSize, 0);
 }
 
+// The first free block (bFromTop: the last one) of at least unNeed bytes,
+// after merging every free run on the way; null when there is none.
+uint8_t* FindFree(uint16_t unNeed, bool bFromTop)
+{
+    uint8_t* pFound = nullptr;
+    for (uint8_t* p = s_pStart; p < s_pEnd; p += SizeAt(p)) {
+        if (IsUsed(p))
+            continue;
+        MergeFollowing(p);
+        if (SizeAt(p) < unNeed)
+            continue;
+        pFound = p;
+        if (!bFromTop)
+            break;
+    }
+    return pFound;
+}
+
 }  // namespace
 
 void HeapInit(uint8_t* pStart, uint8_t* pEnd)
 {
     s_pStart = pStart + (reinterpret_cast<uintptr_t>(pStart) & 1);
     s_pEnd = pEnd - (reinterpret_cast<uintptr_t>(pEnd) & 1);
+    s_pLarge = nullptr;
     if (s_pEnd - s_pStart < MIN_SPLIT) {
         s_pEnd = s_pStart;
         return;
@@ -50,24 +70,31 @@ void* HeapAlloc(size_t nSize)
 {
     if (nSize > 0xFFF0u)
         return nullptr;
+    bool bLarge = nSize >= HEAP_LARGE_BLOCK;
+    if (bLarge && s_pLarge != nullptr)
+        return nullptr;
     uint16_t unNeed = static_cast<uint16_t>((nSize + HEADER_SIZE + 1) & ~1u);
     if (unNeed < MIN_SPLIT)
         unNeed = MIN_SPLIT;
-    for (uint8_t* p = s_pStart; p < s_pEnd; p += SizeAt(p)) {
-        if (IsUsed(p))
-            continue;
-        MergeFollowing(p);
-        uint16_t unSize = SizeAt(p);
-        if (unSize < unNeed)
-            continue;
-        if (unSize - unNeed >= MIN_SPLIT) {
-            SetHeader(p + unNeed, static_cast<uint16_t>(unSize - unNeed), 0);
-            unSize = unNeed;
+    uint8_t* p = FindFree(unNeed, bLarge);
+    if (p == nullptr)
+        return nullptr;
+    uint16_t unSize = SizeAt(p);
+    if (unSize - unNeed >= MIN_SPLIT) {
+        // A small block takes the bottom of the free block, a large one its top.
+        uint16_t unRest = static_cast<uint16_t>(unSize - unNeed);
+        if (bLarge) {
+            SetHeader(p, unRest, 0);
+            p += unRest;
+        } else {
+            SetHeader(p + unNeed, unRest, 0);
         }
-        SetHeader(p, unSize, 1);
-        return p + HEADER_SIZE;
+        unSize = unNeed;
     }
-    return nullptr;
+    SetHeader(p, unSize, 1);
+    if (bLarge)
+        s_pLarge = p;
+    return p + HEADER_SIZE;
 }
 
 void HeapFree(void* pBlock)
@@ -75,6 +102,48 @@ void HeapFree(void* pBlock)
     if (pBlock == nullptr)
         return;
     uint8_t* p = static_cast<uint8_t*>(pBlock) - HEADER_SIZE;
+    // Above a forgotten top the memory is no longer the program's.
+    if (p >= s_pEnd)
+        return;
+    if (p == s_pLarge)
+        s_pLarge = nullptr;
     SetHeader(p, SizeAt(p), 0);
     MergeFollowing(p);
+}
+
+uint8_t* HeapLowTop()
+{
+    uint8_t* pTop = s_pStart;
+    for (uint8_t* p = s_pStart; p < s_pEnd; p += SizeAt(p))
+        if (IsUsed(p) && p != s_pLarge)
+            pTop = p + SizeAt(p);
+    return pTop;
+}
+
+uint8_t* HeapEnd()
+{
+    return s_pEnd;
+}
+
+void HeapForgetTop(uint8_t* pLimit)
+{
+    uint8_t* pCut = s_pEnd;
+    for (uint8_t* p = s_pStart; p < s_pEnd; p += SizeAt(p)) {
+        uint8_t* pNext = p + SizeAt(p);
+        if (pNext <= pLimit)
+            continue;
+        // The first block that reaches beyond the limit: a free one keeps
+        // its part below the limit, a block in use is given up whole.
+        uint16_t unBelow = static_cast<uint16_t>((pLimit - p) & ~1);
+        if (p < pLimit && !IsUsed(p) && unBelow >= MIN_SPLIT) {
+            SetHeader(p, unBelow, 0);
+            pCut = p + unBelow;
+        } else {
+            pCut = p;
+        }
+        break;
+    }
+    s_pEnd = pCut;
+    if (s_pLarge >= s_pEnd)
+        s_pLarge = nullptr;
 }

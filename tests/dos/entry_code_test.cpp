@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "dos_test_support.h"
+#include "platform/startup_status.h"
 #include "support/process.h"
 
 namespace {
@@ -166,7 +167,9 @@ TEST(EntryCode, PackExeChecksTheMachineWith8086CodeOnly)
     std::vector<std::string> asFaults = EntryFaults(sDisassembly, nHeader + nIp, nHeader + nChecked);
     EXPECT_TRUE(asFaults.empty()) << Joined(asFaults) << sDisassembly;
     // The two refusals and their status are part of that stretch.
-    EXPECT_NE(std::string::npos, sDisassembly.find("mov    $0x4c10,%ax")) << "status 16";
+    char szStatus[32];
+    std::snprintf(szStatus, sizeof szStatus, "mov    $0x4c%02x,%%ax", plat::STARTUP_OLD_MACHINE);
+    EXPECT_NE(std::string::npos, sDisassembly.find(szStatus)) << "ends with the old machine's status";
     EXPECT_NE(std::string::npos, s.find("This program needs an 80386 or later processor.\r\n"));
     EXPECT_NE(std::string::npos, s.find("This program needs DOS 3.0 or later.\r\n"));
     std::printf("entry: %ld bytes of 8086 code before the checked start\n", nChecked - nIp);

@@ -43,7 +43,7 @@ RefuseMachine:
     movw $2, %bx
     movb $0x40, %ah
     int $0x21
-    movw $0x4C10, %ax
+    movw $0x4C10, %ax           # end with status 16 (STARTUP_OLD_MACHINE)
     int $0x21
 3:
     movb $0x09, %ah

@@ -15,8 +15,9 @@
 //                       rmdir, fullpath and diskfree on C:
 //   RTPROBE FREE        the largest free block of DOS memory, in bytes (a
 //                       command of a package prints what it is left with)
-//   RTPROBE LEND        the transfer buffer across commands, and across
-//                       one (TSR.COM) that leaves memory resident behind it
+//   RTPROBE LEND        the transfer buffer across commands: one that fills
+//                       the memory it gets (SCRIBBLE.COM), one (TSR.COM)
+//                       that leaves memory resident behind the program
 //   RTPROBE VECTORS     the handlers of int 23h and 24h, called directly
 //   RTPROBE BREAK       int 23h with a break function set: it ends the program
 //   RTPROBE CPU         the processor check of the entry, given the flags
@@ -394,6 +395,14 @@ int ProbeLend()
     Show("command", plat::system("RTPROBE FREE>>F.TXT"));
     Show("same free memory after it", LargestFreeBytes() == ulBefore);
     Show("buffer after it", Holds(pBuf, TRANSFER));
+    // A command that fills the memory it was given overwrites the heap's
+    // headers in the lent memory; they are rebuilt afterwards.
+    Show("scribbling command", plat::system("SCRIBBLE.COM"));
+    plat::free(pBuf);
+    void* pSmallAfter = plat::malloc(2000);
+    Show("small block after it", pSmallAfter != nullptr && Holds(static_cast<unsigned char*>(pSmallAfter), 2000));
+    plat::free(pSmallAfter);
+    Show("same buffer again", plat::malloc(TRANSFER) == pBuf);
     Show("resident command", plat::system("TSR.COM"));
     Show("another buffer", plat::malloc(TRANSFER) != nullptr);
     void* pSmall = plat::malloc(1000);

@@ -335,8 +335,10 @@ TEST(RuntimeProbe, BreakRunsTheBreakFunctionWhichEndsTheProgram)
     EXPECT_EQ(11, run.nStatus);
 }
 
-// The transfer buffer is lent to each command and comes back whole; a
-// command that leaves memory resident behind the program's block (TSR.COM:
+// The transfer buffer is lent to each command and comes back whole, also
+// after a command that fills the whole 64 KiB it was loaded into
+// (SCRIBBLE.COM: 55h from behind its code up to its stack); a command that
+// leaves memory resident behind the program's block (TSR.COM:
 // a block from int 21h 48h, then int 21h 31h) keeps it from coming back,
 // which system() reports, and only small blocks are had afterwards.
 TEST(RuntimeProbe, TransferBufferIsLentToCommandsAndMayBeLost)
@@ -347,12 +349,19 @@ TEST(RuntimeProbe, TransferBufferIsLentToCommandsAndMayBeLost)
     c.Write("TSR.COM", std::string("\xB4\x48\xBB\x01\x00\xCD\x21"   // mov ah,48h; mov bx,1; int 21h
                                    "\xB8\x00\x31\xBA\x10\x00\xCD\x21",  // mov ax,3100h; mov dx,10h; int 21h
                                    15));
+    c.Write("SCRIBBLE.COM", std::string("\xBF\x20\x01\xB9\xDE\xFE"  // mov di,120h; mov cx,0FEDEh
+                                        "\xB0\x55\xFC\xF3\xAA"        // mov al,55h; cld; rep stosb
+                                        "\xB8\x00\x4C\xCD\x21",       // mov ax,4C00h; int 21h
+                                        16));
     ProbeRun run = RunProbe(c, "LEND");
     ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
     EXPECT_EQ("buffer 1\r\n"
               "command 0\r\n"
               "same free memory after it 1\r\n"
               "buffer after it 1\r\n"
+              "scribbling command 0\r\n"
+              "small block after it 1\r\n"
+              "same buffer again 1\r\n"
               "resident command 2\r\n"
               "another buffer 0\r\n"
               "small block 1\r\n"

@@ -7,6 +7,7 @@ enum { HEADER_SIZE = 2, USED = 1, MIN_SPLIT = 4 };
 uint8_t* s_pStart;
 uint8_t* s_pEnd;
 uint8_t* s_pLarge;  // header of the large block in use, or null
+uint16_t s_unLargeSize;  // its size, header included, kept apart from its header
 
 uint16_t SizeAt(const uint8_t* p)
 {
@@ -92,8 +93,10 @@ void* HeapAlloc(size_t nSize)
         unSize = unNeed;
     }
     SetHeader(p, unSize, 1);
-    if (bLarge)
+    if (bLarge) {
         s_pLarge = p;
+        s_unLargeSize = unSize;
+    }
     return p + HEADER_SIZE;
 }
 
@@ -125,25 +128,41 @@ uint8_t* HeapEnd()
     return s_pEnd;
 }
 
-void HeapForgetTop(uint8_t* pLimit)
+namespace {
+
+// Makes the bytes from p up to pEnd one free block. Returns where the arena
+// may end: pEnd, or p when they are too few for a block.
+uint8_t* FreeRun(uint8_t* p, uint8_t* pEnd)
 {
-    uint8_t* pCut = s_pEnd;
-    for (uint8_t* p = s_pStart; p < s_pEnd; p += SizeAt(p)) {
-        uint8_t* pNext = p + SizeAt(p);
-        if (pNext <= pLimit)
-            continue;
-        // The first block that reaches beyond the limit: a free one keeps
-        // its part below the limit, a block in use is given up whole.
-        uint16_t unBelow = static_cast<uint16_t>((pLimit - p) & ~1);
-        if (p < pLimit && !IsUsed(p) && unBelow >= MIN_SPLIT) {
-            SetHeader(p, unBelow, 0);
-            pCut = p + unBelow;
-        } else {
-            pCut = p;
-        }
-        break;
+    if (pEnd - p < MIN_SPLIT)
+        return p;
+    SetHeader(p, static_cast<uint16_t>(pEnd - p), 0);
+    return pEnd;
+}
+
+}  // namespace
+
+void HeapTakeBack(uint8_t* pLow, uint8_t* pKept)
+{
+    uint8_t* pLimit = pKept - (reinterpret_cast<uintptr_t>(pKept) & 1);
+    if (pLimit > s_pEnd)
+        pLimit = s_pEnd;
+    // Above pLow there is only free space and perhaps the large block,
+    // whose place and size are known apart from its header.
+    uint8_t* pLarge = s_pLarge != nullptr && s_pLarge >= pLow ? s_pLarge : nullptr;
+    if (pLarge != nullptr && pLarge + s_unLargeSize > pLimit) {
+        s_pLarge = nullptr;  // lost: HeapFree ignores it, as it lies beyond the end
+        if (pLimit > pLarge)
+            pLimit = pLarge;
+        pLarge = nullptr;
     }
-    s_pEnd = pCut;
-    if (s_pLarge >= s_pEnd)
-        s_pLarge = nullptr;
+    if (pLarge == nullptr) {
+        s_pEnd = FreeRun(pLow, pLimit);
+        return;
+    }
+    // The gap below the large block was made of whole blocks: empty, or
+    // large enough for one.
+    FreeRun(pLow, pLarge);
+    SetHeader(pLarge, s_unLargeSize, 1);
+    s_pEnd = FreeRun(pLarge + s_unLargeSize, pLimit);
 }

@@ -20,18 +20,22 @@ void HeapInit(uint8_t* pStart, uint8_t* pEnd);
 // A block of at least nSize bytes, 2-aligned, or null when none is free.
 // Only one large block can be in use at a time.
 void* HeapAlloc(size_t nSize);
-// Releases a block from HeapAlloc; null, and a block that HeapForgetTop
+// Releases a block from HeapAlloc; null, and a block that HeapTakeBack
 // gave up, are ignored (that memory is not written).
 void HeapFree(void* pBlock);
 // The end of the highest block in use other than the large block (the
 // start of the arena when there is none): everything above it is free or
 // the large block.
 uint8_t* HeapLowTop();
-// The end of the arena: pEnd of HeapInit, or the cut of HeapForgetTop.
+// The end of the arena: pEnd of HeapInit, or where HeapTakeBack ended it.
 uint8_t* HeapEnd();
-// Gives up the arena from pLimit upwards for good: a free block that
-// reaches beyond it keeps what lies below it, a block in use that does (the
-// large block) is lost whole. Later allocations come from what is left.
-void HeapForgetTop(uint8_t* pLimit);
+// After the memory above pLow (HeapLowTop() before it was lent out) was
+// someone else's and came back up to pKept (HeapEnd() when it all came
+// back): rebuilds the block headers above pLow, which may have been
+// overwritten, from what the arena keeps apart from them, without reading
+// them. The arena then ends at pKept (made even, at most its old end); the
+// large block is lost when it lies above pLow and does not end below
+// pKept. Nothing may have been allocated or freed since HeapLowTop().
+void HeapTakeBack(uint8_t* pLow, uint8_t* pKept);
 
 #endif

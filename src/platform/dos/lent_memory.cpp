@@ -21,25 +21,27 @@ uint16_t BlockParas(const uint8_t* pTop)
 
 }  // namespace
 
-int32_t LendHeapTop(uint8_t** ppCut)
+int32_t LendHeapTop(LENTTOP* pLent)
 {
-    uint8_t* pCut = HeapLowTop() + LENT_RESERVE;
+    pLent->pLow = HeapLowTop();
+    uint8_t* pCut = pLent->pLow + LENT_RESERVE;
     if (pCut > HeapEnd())
         pCut = HeapEnd();
-    *ppCut = pCut;
+    pLent->pCut = pCut;
     int32_t lRaw = dos::ResizeBlock(g_unPspSegment, BlockParas(pCut));
     return lRaw < 0 ? lRaw : 0;
 }
 
-int TakeHeapTopBack(uint8_t* pCut)
+int TakeHeapTopBack(const LENTTOP* pLent)
 {
     uint16_t unLargest = 0;
-    if (dos::ResizeBlock(g_unPspSegment, BlockParas(HeapEnd()), &unLargest) >= 0)
+    if (dos::ResizeBlock(g_unPspSegment, BlockParas(HeapEnd()), &unLargest) >= 0) {
+        HeapTakeBack(pLent->pLow, HeapEnd());
         return 0;
-    uint8_t* pKept = pCut;
-    if (unLargest > BlockParas(pCut)
-        && dos::ResizeBlock(g_unPspSegment, unLargest) >= 0)
+    }
+    uint8_t* pKept = pLent->pCut;
+    if (unLargest > BlockParas(pKept) && dos::ResizeBlock(g_unPspSegment, unLargest) >= 0)
         pKept = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(unLargest - ParasBeforeData()) * 16);
-    HeapForgetTop(pKept);
+    HeapTakeBack(pLent->pLow, pKept);
     return -1;
 }

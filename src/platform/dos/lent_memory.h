@@ -11,13 +11,21 @@
 // blocks can still be had if the rest does not come back.
 enum { LENT_RESERVE = 2048 };
 
+// What was lent: the top of the small blocks (HeapLowTop) and where the
+// block was cut.
+struct LENTTOP {
+    uint8_t* pLow;
+    uint8_t* pCut;
+};
+
 // Cuts the memory block LENT_RESERVE bytes behind HeapLowTop() (at most at
-// the heap's end); stores the cut in *ppCut. 0, or minus the DOS error.
-int32_t LendHeapTop(uint8_t** ppCut);
-// Grows the block back up to the end of the heap. 0; or -1 when DOS cannot
-// (something stayed resident behind the block): the block then keeps what
-// it can get, at least up to pCut, and the heap gives up the rest for good,
-// the large block with it.
-int TakeHeapTopBack(uint8_t* pCut);
+// the heap's end) and fills *pLent. 0, or minus the DOS error.
+int32_t LendHeapTop(LENTTOP* pLent);
+// Grows the block back up to the end of the heap and rebuilds the heap's
+// headers in the memory that was lent. 0; or -1 when DOS cannot (something
+// stayed resident behind the block): the block then keeps what it can get,
+// at least up to the cut, and the heap gives up the rest for good, the
+// large block with it.
+int TakeHeapTopBack(const LENTTOP* pLent);
 
 #endif

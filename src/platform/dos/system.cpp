@@ -58,11 +58,11 @@ int system(const char* szLine)
     achTail[0] = static_cast<char>(bLength);
     achTail[1 + bLength] = '\r';
 
-    uint8_t* pCut = nullptr;
-    int32_t lRaw = LendHeapTop(&pCut);
+    LENTTOP lent;
+    int32_t lRaw = LendHeapTop(&lent);
     if (lRaw >= 0)
         lRaw = RunInterpreter(achTail);
-    bool bMemoryBack = TakeHeapTopBack(pCut) == 0;
+    bool bMemoryBack = TakeHeapTopBack(&lent) == 0;
     if (lRaw < 0)
         return SystemResultOfExecError(static_cast<uint16_t>(-lRaw));
     if ((dos::ChildReturnCode() >> 8) == dos::ENDED_BY_BREAK)

@@ -166,14 +166,27 @@ TEST(RuntimeProbe, EmptyLineStartsTheInterpreterInteractively)
     EXPECT_EQ(0, run.nStatus);
 }
 
+// Each reason why the interpreter does not start is told apart: COMSPEC
+// unset (-1), naming no file (-2), too little memory (-4).
 TEST(RuntimeProbe, SystemFailsCleanlyWithoutComspecOrMemory)
 {
     KORM_REQUIRE_DOSBOX();
-    {
+    struct Case {
+        const char* szName;
+        const char* szSet;
+        const char* szOut;
+    };
+    const Case aCases[] = {
+        {"unset", "SET COMSPEC=", "system -1\r\n"},
+        {"missing_file", "SET COMSPEC=C:\\NOPE.COM", "system -2\r\n"},
+        {"missing_directory", "SET COMSPEC=C:\\NODIR\\COMMAND.COM", "system -2\r\n"},
+    };
+    for (const Case& k : aCases) {
+        SCOPED_TRACE(k.szName);
         dosbox::DosFolder c;
-        ProbeRun run = RunProbe(c, "NOCOMSPEC", {"SET COMSPEC="});
+        ProbeRun run = RunProbe(c, "NOCOMSPEC", {k.szSet});
         ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
-        EXPECT_EQ("system -1\r\n", run.sOut);
+        EXPECT_EQ(k.szOut, run.sOut);
         EXPECT_FALSE(c.Exists("S.TXT"));
     }
     {

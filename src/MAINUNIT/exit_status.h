@@ -15,7 +15,8 @@ enum {
     EXIT_NO_SCRIPT = 7,      // pack: the pack script does not open
     EXIT_MISSING_FILE = 8,   // pack: a listed file does not open
     EXIT_REFUSED = 9,        // pack: the script or stub cannot make a valid package
-    EXIT_NO_STUB = 10        // pack: "pack.exe" does not open
+    EXIT_NO_STUB = 10,       // pack: "pack.exe" does not open
+    EXIT_OLD_MACHINE = plat::STARTUP_OLD_MACHINE  // DOS: processor before the 80386 or DOS before 3.0
 };
 
 #endif

@@ -94,6 +94,14 @@ TEST(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
         {"TooLongANameLeavesTheEarlierPackage",
          {{"pack.exe", sStub}, {"SETUP.INI", CrLf({"[files]", "F1=ABCDEFGHI.TXT"})}, {"KORMIDEX.EXE", sOld}},
          "-PSETUP.INI", 9, true},
+        {"DeviceNameLeavesTheEarlierPackage",
+         {{"pack.exe", sStub}, {"SETUP.INI", CrLf({"[files]", "F1=AUX.TXT", "[Command]", "CmdLine=ECHO"})},
+          {"KORMIDEX.EXE", sOld}},
+         "-PSETUP.INI", 9, true},
+        {"NulByteLeavesTheEarlierPackage",
+         {{"pack.exe", sStub}, {"SETUP.INI", CrLf({"[Command]", std::string("CmdLine=EC\0HO", 13)})},
+          {"KORMIDEX.EXE", sOld}},
+         "-PSETUP.INI", 9, true},
         {"MissingStubWritesNothing", {{"SETUP.INI", CrLf({"[files]", "F1=A.TXT"})}, {"A.TXT", "aaa"}},
          "-PSETUP.INI", 10, false},
     };
@@ -143,6 +151,8 @@ TEST(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
     EXPECT_EQ("aaabb", sMissing.substr(sMissing.size() - 5)) << "the empty record takes no payload bytes";
     EXPECT_EQ(sOld, c.Read("R2/KORMIDEX.EXE"));
     EXPECT_EQ(sOld, c.Read("R3/KORMIDEX.EXE"));
+    EXPECT_EQ(sOld, c.Read("R4/KORMIDEX.EXE"));
+    EXPECT_EQ(sOld, c.Read("R5/KORMIDEX.EXE"));
 }
 
 }  // namespace

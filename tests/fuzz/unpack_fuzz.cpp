@@ -3,7 +3,8 @@
 // input (an allocation, an open, a read, a write or a close that fails, or
 // a disk that fills up) and the input's bytes as what the user types.
 // Whatever happens, nothing outside the target changes, and the only files
-// the run leaves are copies of needed files in the target.
+// the run leaves are copies of needed files in the target (files of the
+// current directory).
 #include <string>
 
 #include "fake_platform.h"
@@ -106,17 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         if (InTarget(file.first, sTarget))
             continue;
         auto it = after.find(file.first);
-        fuzz::Require(it != after.end(), "a file outside the target was removed");
-        fuzz::Require(it->second == file.second, "a file outside the target was changed");
+        fuzz::Require(it != after.end(), ("a file outside the target was removed: " + file.first).c_str());
+        fuzz::Require(it->second == file.second, ("a file outside the target was changed: " + file.first).c_str());
     }
     for (const auto& file : after) {
         if (before.count(file.first) != 0)
             continue;
-        fuzz::Require(InTarget(file.first, sTarget), "a file was left outside the target");
+        fuzz::Require(InTarget(file.first, sTarget), ("a file was left outside the target: " + file.first).c_str());
+        // Needed files are copied from the current directory, the package
+        // itself not excepted.
         bool bNeededCopy = false;
-        for (const auto& source : kNeedSources)
-            bNeededCopy = bNeededCopy || file.second == source[1];
-        fuzz::Require(bNeededCopy, "an extracted file was left behind");
+        for (const auto& source : before)
+            bNeededCopy = bNeededCopy || (InTarget(source.first, "") && source.second == file.second);
+        fuzz::Require(bNeededCopy, ("an extracted file was left behind: " + file.first).c_str());
     }
     fuzz::RequireNothingLeft();
     return 0;

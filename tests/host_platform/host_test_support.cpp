@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -71,7 +70,7 @@ std::map<std::string, std::string> TempDirTest::Tree() const
         else if (item.is_directory())
             tree[strRel + "/"] = "/";
         else
-            tree[strRel] = ReadFile(item.path().string());
+            tree[strRel] = ReadFile(item.path().string()).value_or("<missing>");
     }
     return tree;
 }
@@ -82,16 +81,6 @@ void WriteFile(const std::string& strPath, const std::string& strContents)
     out.write(strContents.data(), static_cast<std::streamsize>(strContents.size()));
     if (!out)
         ADD_FAILURE() << "cannot write " << strPath;
-}
-
-std::string ReadFile(const std::string& strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::string ReadAll(int nHandle)
@@ -149,7 +138,7 @@ CaptureFd::~CaptureFd()
 
 std::string CaptureFd::Text() const
 {
-    return ReadFile(m_strPath);
+    return ReadFile(m_strPath).value_or("");
 }
 
 EnvGuard::EnvGuard(const char* szName, const char* szValue) : m_strName(szName)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace host_test {
 
 // One entry of a fixture tree: a directory when the path ends in '/',
@@ -40,8 +42,7 @@ private:
 };
 
 void WriteFile(const std::string& strPath, const std::string& strContents);
-// The contents of a file, or "<missing>".
-std::string ReadFile(const std::string& strPath);
+using support::ReadFile;  // nullopt when the file does not open
 // Everything left to read from a platform handle.
 std::string ReadAll(int nHandle);
 

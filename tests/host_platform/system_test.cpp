@@ -66,7 +66,7 @@ TEST_F(HostSystem, LineReachesTheInterpreterAsOneArgument)
         EXPECT_EQ(plat::system(c.szLine), 0);
         EXPECT_EQ(ReadFile("argv.txt"), c.szArgv);
     }
-    EXPECT_EQ(ReadFile("d"), "<missing>");
+    EXPECT_EQ(ReadFile("d"), std::nullopt);
 }
 
 TEST_F(HostSystem, EmptyLineRunsTheInterpreterOnTheInheritedInput)
@@ -104,7 +104,7 @@ TEST_F(HostSystem, HandlesDoNotLeakIntoTheInterpreter)
     ::close(nControl);
     EXPECT_EQ(plat::close(nHandle), 0);
     EXPECT_EQ(nResult, 0);
-    std::string strFds = ReadFile("fds.txt");
+    std::string strFds = ReadFile("fds.txt").value_or("");
     EXPECT_NE(strFds.find("control.dat"), std::string::npos) << strFds;
     EXPECT_EQ(strFds.find("probe.dat"), std::string::npos) << strFds;
 }
@@ -156,7 +156,7 @@ TEST_F(HostSystem, InterpreterThatCannotStartSaysWhy)
         StdinFrom in("");
         EXPECT_EQ(plat::system(c.szLine), c.nResult);
     }
-    EXPECT_EQ(ReadFile("argv.txt"), "<missing>");
+    EXPECT_EQ(ReadFile("argv.txt"), std::nullopt);
 }
 
 TEST_F(HostSystem, GetcomspecGivesTheVariable)
@@ -259,7 +259,7 @@ TEST_F(HostSystem, BreaksWhileTheInterpreterRunsGoToIt)
         ASSERT_TRUE(WIFEXITED(nStatus)) << nStatus;
         EXPECT_EQ(WEXITSTATUS(nStatus), 50);
         EXPECT_EQ(ReadFile("rc.txt"), std::to_string(c.nResult));
-        EXPECT_EQ(ReadFile("done.txt") != "<missing>", !c.bToGroup);
+        EXPECT_EQ(ReadFile("done.txt").has_value(), !c.bToGroup);
     }
 }
 

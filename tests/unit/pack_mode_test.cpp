@@ -7,6 +7,7 @@
 
 #include "MAINUNIT/exit_status.h"
 #include "MAINUNIT/pack_mode.h"
+#include "support/marker.h"
 #include "test_support.h"
 
 namespace {
@@ -30,7 +31,7 @@ const std::string kScriptText =
 // The program's own file holds both marker pieces, each behind its own NUL.
 std::string RealisticStub()
 {
-    return StubBytes(200) + "@@07-5160-2983" + '\0' + "#4719##" + '\0' + StubBytes(50);
+    return StubBytes(200) + support::MarkerHead() + '\0' + support::MarkerTail() + '\0' + StubBytes(50);
 }
 
 class PackModeTest : public FakeTest {

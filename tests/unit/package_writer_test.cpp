@@ -5,6 +5,7 @@
 
 #include "pack/package_writer.h"
 #include "platform/platform.h"
+#include "support/marker.h"
 #include "test_support.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(PackageWriterTest, HeadOfFiveFilesAndOneCommand)
     EXPECT_EQ(s, Expected(sStub));
     ASSERT_EQ(s.size(), 37u + 696u);
     EXPECT_EQ(s.substr(0, 37), sStub);
-    EXPECT_EQ(s.substr(37, 21), "@@07-5160-2983#4719##");
+    EXPECT_EQ(s.substr(37, 21), kMarker);
     EXPECT_EQ(s.substr(58, 2), std::string("\x05\x00", 2)) << "file count is not little-endian";
     EXPECT_EQ(s.substr(60 + 13, 2), std::string("\x02\x00", 2)) << "ft_Normal is not 02 00";
     EXPECT_EQ(s.substr(60 + 4 * 19 + 15, 4), std::string("\x00\x00\x01\x00", 4)) << "65536 is not 00 00 01 00";
@@ -126,7 +127,7 @@ std::string WithMarkerAt(size_t nSize, size_t nAt)
 
 TEST_F(PackageWriterTest, StubAndPayloadStartLimits)
 {
-    const std::string sPieces = std::string("MZ@@07-5160-2983") + '\0' + "#4719##" + '\0' + "code";
+    const std::string sPieces = "MZ" + support::MarkerHead() + '\0' + support::MarkerTail() + '\0' + "code";
     const StubCase cases[] = {
         {"one_byte_stub_accepted", "M", 0, HEADER_DONE},
         {"stub_holding_the_pieces_apart_accepted", sPieces, 1, HEADER_DONE},

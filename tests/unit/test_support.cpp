@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "support/marker.h"
+#include "support/package_builder.h"
 
 namespace unit {
 
-const std::string kMarker = std::string("@@07-5160-2983") + "#4719##";
+const std::string kMarker = support::PackageMarker();
 const char kPackage[] = "KORMIDEX.EXE";
 const char kStub[] = "pack.exe";
 
@@ -53,16 +55,6 @@ MYEXEDATA CommandRecord(const std::string& sDisk, const std::string& sNeed, cons
     return med;
 }
 
-std::string Le16(uint16_t un)
-{
-    return std::string{static_cast<char>(un & 0xff), static_cast<char>(un >> 8)};
-}
-
-std::string Le32(uint32_t ul)
-{
-    return Le16(static_cast<uint16_t>(ul & 0xffff)) + Le16(static_cast<uint16_t>(ul >> 16));
-}
-
 std::string RecordBytes(const FILEHEADER& fh)
 {
     // Built field by field so a layout fault in records.h cannot hide.
@@ -79,13 +71,12 @@ std::string RecordBytes(const MYEXEDATA& med)
 std::string PackageBytes(const std::string& sStub, const std::vector<FILEHEADER>& files,
                          const std::vector<MYEXEDATA>& commands, const std::string& sPayload)
 {
-    std::string s = sStub + kMarker + Le16(static_cast<uint16_t>(files.size()));
+    std::vector<std::string> asFiles, asCommands;
     for (const FILEHEADER& fh : files)
-        s += RecordBytes(fh);
-    s += Le16(static_cast<uint16_t>(commands.size()));
+        asFiles.push_back(RecordBytes(fh));
     for (const MYEXEDATA& med : commands)
-        s += RecordBytes(med);
-    return s + sPayload;
+        asCommands.push_back(RecordBytes(med));
+    return support::PackageBytes(sStub, asFiles, asCommands, sPayload);
 }
 
 std::string BuildPackage(const std::string& sStub, const std::vector<CarriedFile>& files,

@@ -12,6 +12,7 @@
 
 #include "fake_platform.h"
 #include "package/records.h"
+#include "support/package_builder.h"
 
 namespace unit {
 
@@ -36,8 +37,8 @@ protected:
 FILEHEADER FileRecord(const std::string& sName, uint32_t ulSize, FileType ft = ft_Normal);
 MYEXEDATA CommandRecord(const std::string& sDisk, const std::string& sNeed, const std::string& sCommand);
 
-std::string Le16(uint16_t un);
-std::string Le32(uint32_t ul);
+using support::Le16;
+using support::Le32;
 std::string RecordBytes(const FILEHEADER& fh);
 std::string RecordBytes(const MYEXEDATA& med);
 

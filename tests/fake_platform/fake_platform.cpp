@@ -148,7 +148,7 @@ std::string Resolve(const std::string& sPath, bool* pbDirForm = nullptr)
     State& s = S();
     std::string sUp;
     for (char c : sPath)
-        sUp += Upper(c);
+        sUp += c == '/' ? '\\' : Upper(c);
     int nDrive = s.nDrive;
     std::string sRest = sUp;
     if (sUp.size() >= 2 && sUp[1] == ':' && sUp[0] >= 'A' && sUp[0] <= 'Z') {

@@ -4,13 +4,14 @@
 // whose calls can be made to fail. Linked in place of a real backend; this
 // header is the control surface the tests drive it through.
 //
-// Paths are resolved like DOS paths: a to z ignore case; "X:" names a drive,
-// a path not starting with "\\" (after the drive) is relative to that drive's
-// current directory, "." and ".." are followed, so ".\X", "X" and "A:\X"
-// (with A: current at its root) are the same file. The root of every drive
-// exists; other directories exist once declared or made. A file can be
-// created only in an existing directory. A link names another path; opening
-// it follows it, except for exclusive creation, which fails on any entry.
+// Paths are resolved like DOS paths: a to z ignore case, "/" separates as
+// "\" does; "X:" names a drive, a path not starting with "\" (after the
+// drive) is relative to that drive's current directory, "." and ".." are
+// followed, so ".\X", "X" and "A:\X" (with A: current at its root) are the
+// same file. The root of every drive exists; other directories exist once
+// declared or made. A file can be created only in an existing directory. A
+// link names another path; opening it follows it, except for exclusive
+// creation, which fails on any entry.
 #ifndef FAKE_PLATFORM_FAKE_PLATFORM_H
 #define FAKE_PLATFORM_FAKE_PLATFORM_H
 

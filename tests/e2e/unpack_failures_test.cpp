@@ -96,19 +96,33 @@ TEST(UnpackFailures, InvalidPackagesAreStatus2AndNothingRuns)
     }
 }
 
-TEST(UnpackFailures, MissingTargetDirectoryIsStatus3AndNothingRuns)
+TEST(UnpackFailures, TargetThatCannotBeMadeIsStatus3AndNothingRuns)
 {
-    Scene s;
-    WriteFile(s.strInst + "/KORMIDEX.EXE",
-              Package(PlaceholderStub(), {{"A.TXT", "a"}, {"B.TXT", "b"}},
-                      {{"", "", "make RAN.TXT"}}));
+    struct Row {
+        const char* szName;
+        std::string strTarget;
+        std::string strMentions;
+    };
+    const Row rows[] = {
+        {"a_file_where_a_level_would_be", "-ufile.txt\\sub\\", "cannot create directory \"FILE.TXT\\SUB\""},
+        {"the_target_is_a_file", "-Ufile.txt", "target path \"FILE.TXT\\\" is not a directory"},
+        {"going_up_out_of_a_level_it_makes", "-UNEW\\..\\X\\", "goes up out of a directory that it makes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        Scene s;
+        WriteFile(s.strInst + "/FILE.TXT", "the user's");
+        WriteFile(s.strInst + "/KORMIDEX.EXE",
+                  Package(PlaceholderStub(), {{"A.TXT", "a"}, {"B.TXT", "b"}}, {{"", "", "make RAN.TXT"}}));
 
-    Result r = s.Install({"-unodir\\"});
+        Result r = s.Install({row.strTarget});
 
-    EXPECT_EQ(3, r.nStatus);
-    ExpectOneErrorLine(r, "cannot create \"NODIR\\A.TXT\"");
-    EXPECT_FALSE(Exists(s.strLog)) << "the interpreter ran";
-    EXPECT_EQ((Lines{"KORMIDEX.EXE"}), ListDir(s.strInst));
+        EXPECT_EQ(3, r.nStatus);
+        ExpectOneErrorLine(r, row.strMentions);
+        EXPECT_FALSE(Exists(s.strLog)) << "the interpreter ran";
+        EXPECT_EQ((Lines{"FILE.TXT", "KORMIDEX.EXE"}), ListDir(s.strInst));
+        EXPECT_EQ("the user's", ReadFile(s.strInst + "/FILE.TXT").value_or("<missing>"));
+    }
 }
 
 }  // namespace

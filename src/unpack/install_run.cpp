@@ -18,8 +18,7 @@ void TrackInstall(INSTALLRUN* pRun)
         pRun->nCreated = 0;
         pRun->nOutput = -1;
         pRun->szCopy = nullptr;
-        pRun->made.szPath = nullptr;
-        pRun->made.nLevels = 0;
+        pRun->made.pSpan = nullptr;
     }
     g_pRun = pRun;
 }

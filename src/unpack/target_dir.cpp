@@ -45,28 +45,27 @@ char* NormalisedCopy(const char* szTargetPath)
     return sz;
 }
 
-// Makes each missing level of szPath (which ends in a separator), counting
-// them in pMade. The level being looked at is cut off at its end in place
-// and put back afterwards. On failure szPath is cut in front of the level
-// that failed, so that the levels made are its last ones.
+// Makes each missing level of szPath (which ends in a separator); the
+// typed stretch of pMade grows by each level once it is made. The level
+// being looked at is cut off at its end in place and put back afterwards.
 int MakeLevels(char* szPath, MADELEVELS* pMade)
 {
+    LEVELSPAN* pSpan = &pMade->aSpan[0];
     size_t nStart = DriveLength(szPath);
     for (size_t i = nStart; szPath[i] != '\0'; ++i) {
         if (!IsSeparator(szPath[i]))
             continue;
         size_t nComponent = i - nStart;
-        const char* pComponent = szPath + nStart;
+        size_t nBegin = nStart;
         nStart = i + 1;
-        if (nComponent == 0 || IsDots(pComponent, nComponent, 1))
+        if (nComponent == 0 || IsDots(szPath + nBegin, nComponent, 1))
             continue;
         // Below a level made now, ".." would lead to levels that the
         // clean-up could not find again from the target.
-        if (IsDots(pComponent, nComponent, 2)) {
-            if (pMade->nLevels == 0)
+        if (IsDots(szPath + nBegin, nComponent, 2)) {
+            if (pSpan->nEnd == 0)
                 continue;
             plat::eprintf("target path \"%s\" goes up out of a directory that it makes\n", szPath);
-            szPath[i - nComponent] = '\0';
             return TARGET_CLIMBS;
         }
         char chSaved = szPath[i];
@@ -77,20 +76,59 @@ int MakeLevels(char* szPath, MADELEVELS* pMade)
             plat::eprintf("cannot tell whether directory \"%s\" exists\n", szPath);
             rc = TARGET_CANNOT_TELL;
         } else if (nExists == 0) {
+            if (pSpan->nEnd == 0)
+                pSpan->nFirst = nBegin;
             if (plat::mkdir(szPath) != 0) {
                 plat::eprintf("cannot create directory \"%s\"\n", szPath);
                 rc = TARGET_CANNOT_CREATE;
             } else {
-                pMade->nLevels = static_cast<uint16_t>(pMade->nLevels + 1);
+                pSpan->nEnd = i;
             }
         }
         szPath[i] = chSaved;
-        if (rc != TARGET_READY) {
-            szPath[i - nComponent] = '\0';
+        if (rc != TARGET_READY)
             return rc;
-        }
     }
     return TARGET_READY;
+}
+
+// The number of levels in the stretch, "." components not counted.
+uint16_t LevelsIn(const LEVELSPAN* pSpan)
+{
+    uint16_t n = 0;
+    size_t nBegin = pSpan->nFirst;
+    for (size_t i = pSpan->nFirst; i <= pSpan->nEnd && pSpan->nEnd != 0; ++i) {
+        if (i < pSpan->nEnd && !IsSeparator(pSpan->szPath[i]))
+            continue;
+        if (i > nBegin && !IsDots(pSpan->szPath + nBegin, i - nBegin, 1))
+            ++n;
+        nBegin = i + 1;
+    }
+    return n;
+}
+
+// The stretch of the last nLevels components of szFull (which ends in a
+// separator and holds no "." or "..").
+void LastLevels(char* szFull, uint16_t nLevels, LEVELSPAN* pSpan)
+{
+    pSpan->szPath = szFull;
+    pSpan->nFirst = 0;
+    pSpan->nEnd = 0;
+    if (nLevels == 0)
+        return;
+    size_t nFloor = DriveLength(szFull);
+    size_t nEnd = plat::strlen(szFull);
+    while (nEnd > nFloor && IsSeparator(szFull[nEnd - 1]))
+        --nEnd;
+    size_t nBegin = nEnd;
+    for (uint16_t j = 0; j < nLevels && nBegin > nFloor; ++j) {
+        while (nBegin > nFloor && IsSeparator(szFull[nBegin - 1]))
+            --nBegin;
+        while (nBegin > nFloor && !IsSeparator(szFull[nBegin - 1]))
+            --nBegin;
+    }
+    pSpan->nFirst = nBegin;
+    pSpan->nEnd = nEnd;
 }
 
 // The absolute form of the directory szDir in a new block, or null; *pbNoMemory
@@ -115,47 +153,51 @@ char* FullPathOf(const char* szDir, bool* pbNoMemory)
 
 void RemoveMadeLevels(MADELEVELS* pMade)
 {
-    char* sz = pMade->szPath;
-    if (sz == nullptr)
+    LEVELSPAN* pSpan = pMade->pSpan;
+    if (pSpan == nullptr || pSpan->szPath == nullptr)
         return;
-    size_t nFloor = DriveLength(sz);
-    size_t nLen = plat::strlen(sz);
-    while (pMade->nLevels != 0) {
-        while (nLen > nFloor && IsSeparator(sz[nLen - 1]))
-            --nLen;
-        size_t nEnd = nLen;
-        while (nLen > nFloor && !IsSeparator(sz[nLen - 1]))
-            --nLen;
-        if (nEnd == nLen)
+    char* sz = pSpan->szPath;
+    const size_t nFirst = pSpan->nFirst;
+    for (;;) {
+        size_t nEnd = pSpan->nEnd;
+        if (nEnd <= nFirst)
             break;
-        sz[nEnd] = '\0';
-        if (!IsDots(sz + nLen, nEnd - nLen, 1)) {
+        size_t nStart = nEnd;
+        while (nStart > nFirst && !IsSeparator(sz[nStart - 1]))
+            --nStart;
+        if (nEnd > nStart && !IsDots(sz + nStart, nEnd - nStart, 1)) {
+            sz[nEnd] = '\0';
             plat::rmdir(sz);
-            pMade->nLevels = static_cast<uint16_t>(pMade->nLevels - 1);
         }
-        sz[nLen] = '\0';
+        size_t nParent = nStart;
+        while (nParent > nFirst && IsSeparator(sz[nParent - 1]))
+            --nParent;
+        pSpan->nEnd = nParent > nFirst ? nParent : 0;
     }
-    pMade->nLevels = 0;
 }
 
 int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMade)
 {
     *pszTargetDir = nullptr;
-    pMade->nLevels = 0;
-    pMade->szPath = nullptr;
+    pMade->pSpan = nullptr;
     char* szTyped = NormalisedCopy(szTargetPath);
     if (szTyped == nullptr) {
         plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
         return TARGET_NO_MEMORY;
     }
-    pMade->szPath = szTyped;
+    LEVELSPAN* pTyped = &pMade->aSpan[0];
+    pTyped->szPath = szTyped;
+    pTyped->nFirst = 0;
+    pTyped->nEnd = 0;
+    pMade->pSpan = pTyped;
     int rc = MakeLevels(szTyped, pMade);
     if (rc == TARGET_READY) {
         bool bNoMemory = false;
         char* szFull = FullPathOf(szTyped, &bNoMemory);
         if (szFull != nullptr) {
             // From here the made levels are the last ones of the absolute form.
-            pMade->szPath = szFull;
+            LastLevels(szFull, LevelsIn(pTyped), &pMade->aSpan[1]);
+            pMade->pSpan = &pMade->aSpan[1];
             *pszTargetDir = szFull;
         } else if (bNoMemory) {
             plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
@@ -167,7 +209,7 @@ int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMa
     }
     if (rc != TARGET_READY) {
         RemoveMadeLevels(pMade);
-        pMade->szPath = nullptr;
+        pMade->pSpan = nullptr;
     }
     plat::free(szTyped);
     return rc;

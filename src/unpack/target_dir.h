@@ -5,6 +5,7 @@
 #ifndef UNPACK_TARGET_DIR_H
 #define UNPACK_TARGET_DIR_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 enum {
@@ -16,12 +17,21 @@ enum {
     TARGET_CLIMBS = 5           // ".." behind a level this run would make
 };
 
-// The levels this run made: the last nLevels components of szPath (a
-// directory path, "." components not counted), deepest last. The clean-up
-// and a break change szPath in place while they remove the levels.
+// A stretch of a directory path: the components that end after nFirst and
+// at or before nEnd (an offset at a separator or the end; 0 for none).
+struct LEVELSPAN {
+    char* szPath;
+    size_t nFirst;          // where the first component of the stretch begins
+    volatile size_t nEnd;
+};
+
+// The levels this run made, one stretch of the typed path while they are
+// made and of the absolute path from then on. The stretch in use changes
+// by one store, and the removal shortens nEnd level by level, so that a
+// break at any point sees a stretch that holds only levels made now.
 struct MADELEVELS {
-    char* volatile szPath;
-    volatile uint16_t nLevels;
+    LEVELSPAN aSpan[2];
+    LEVELSPAN* volatile pSpan;  // null: none
 };
 
 // Writes into *pszTargetDir a new block holding the absolute form of the
@@ -33,7 +43,8 @@ struct MADELEVELS {
 int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMade);
 
 // Removes the levels pMade names, deepest first, those that are not empty
-// staying; uses no free store, so that a break handler may call it.
+// staying; uses no free store, so that a break handler may call it, also
+// when it interrupts a removal under way.
 void RemoveMadeLevels(MADELEVELS* pMade);
 
 #endif

@@ -80,6 +80,17 @@ TEST(UnpackFailures, InvalidPackagesAreStatus2AndNothingRuns)
          "file record 1 has no valid file name"},
         {"command text without its NUL", strOpenCommand,
          "command record 0 has a text without an end"},
+        {"carried name with a line feed", Package(strStub, {{"A\nB.TXT", "x"}}, {{"", "", "make RAN.TXT"}}),
+         "file record 0 has no valid file name"},
+        {"carried wildcard", Package(strStub, {{"A.TXT", "a"}, {"*.TXT", "x"}}, {{"", "", "make RAN.TXT"}}),
+         "file record 1 has no valid file name"},
+        {"carried device name", Package(strStub, {{"nul.txt", "x"}}, {{"", "", "make RAN.TXT"}}),
+         "file record 0 has no valid file name"},
+        {"needed file above the target", Package(strStub, {{"A.TXT", "a"}}, {{"", "..\\X", "make RAN.TXT"}}),
+         "command record 0 names a needed file that is no valid file name"},
+        {"needed device after an empty item",
+         Package(strStub, {{"A.TXT", "a"}}, {{"", "", "make RAN.TXT"}, {"", "A.TXT,,CON", "make RAN.TXT"}}),
+         "command record 1 names a needed file that is no valid file name"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.szName);

@@ -465,6 +465,9 @@ TEST_F(ExtractTest, InvalidPackagesAreRefusedBeforeAnythingIsDone)
     auto Bad = [&](const std::string& sName) {
         return PackageBytes(sStub, {FileRecord("A.DAT", 3), FileRecord(sName, 4)}, {med}, "aaabbbb");
     };
+    auto BadNeed = [&](const std::string& sList) {
+        return PackageBytes(sStub, {FileRecord("A.DAT", 3)}, {med, CommandRecord("D", sList, "RUN")}, "aaa");
+    };
     const struct {
         const char* szName;
         std::string sPackage;
@@ -484,6 +487,24 @@ TEST_F(ExtractTest, InvalidPackagesAreRefusedBeforeAnythingIsDone)
         {"name_with_backslash", Bad("..\\AUTOEXEC.BAT")},
         {"name_with_slash", Bad("SUB/B.DAT")},
         {"name_with_drive", Bad("C:B.DAT")},
+        {"name_with_a_control_byte", Bad("A\x01.DAT")},
+        {"name_with_a_line_feed", Bad("A\n.DAT")},
+        {"name_with_del", Bad("A\x7f.DAT")},
+        {"name_with_a_star", Bad("*.DAT")},
+        {"name_with_a_question_mark", Bad("B?.DAT")},
+        {"device_name", Bad("NUL")},
+        {"device_name_in_lower_case_with_extension", Bad("con.txt")},
+        {"device_name_with_dollar", Bad("CLOCK$")},
+        {"device_name_with_blanks_before_the_dot", Bad("AUX  .DAT")},
+        {"numbered_device", Bad("COM1.DAT")},
+        {"last_printer", Bad("LPT3")},
+        {"empty_name_of_a_record_with_bytes", Bad("")},
+        {"needed_file_above_the_target", BadNeed("..\\X.DAT")},
+        {"needed_file_in_a_subdirectory_after_an_empty_item", BadNeed("A.DAT,,SUB\\B.DAT")},
+        {"needed_file_on_a_drive", BadNeed("C:X.DAT")},
+        {"needed_device", BadNeed("A.DAT,PRN")},
+        {"needed_wildcard", BadNeed("*.*")},
+        {"needed_name_with_a_tab", BadNeed("A\tB.DAT")},
         {"name_without_nul",
          PackageBytes(sStub, {FileRecord("A.DAT", 3), fhNoNul}, {med}, "aaabbb")},
         {"disk_names_without_nul",
@@ -505,9 +526,41 @@ TEST_F(ExtractTest, InvalidPackagesAreRefusedBeforeAnythingIsDone)
         EXPECT_EQ(Install(), UNPACK_BAD_PACKAGE);
         EXPECT_EQ(fake::FileNames(), before) << "files were created or removed";
         EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty());
+        EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty());
+        EXPECT_TRUE(fake::Directories() == std::vector<std::string>{"C:\\SETUP\\"}) << "a directory was made";
         EXPECT_TRUE(fake::SystemLines().empty()) << "a command line ran";
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+        EXPECT_NE(fake::Stderr().find("is not a valid package"), std::string::npos) << fake::Stderr();
         EXPECT_EQ(fake::Stdout(), "");
+        FinishRow();
+    }
+}
+
+TEST_F(ExtractTest, NamesCloseToTheRefusedOnesInstall)
+{
+    // Not a path part, control byte, wildcard or device: these are names.
+    const struct {
+        const char* szName;
+        std::string sFile;
+        std::string sNeed;
+    } cases[] = {
+        {"device_name_as_part_of_a_name", "CONFIG.SYS", "NULL.DAT"},
+        {"device_number_out_of_range", "COM5", "LPT4.DAT"},
+        {"device_name_as_extension", "A.CON", "B.NUL"},
+        {"blank_inside", "A B.DAT", "C D.DAT"},
+        {"byte_of_a_code_page", "\x8e.DAT", "\x99X.DAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(c.sNeed, "needed");
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{c.sFile, "carried"}},
+                                             {CommandRecord("D", "," + c.sNeed + ",", "RUN")}));
+        m_watched = {kTarget + c.sFile};
+        EXPECT_EQ(Install(), UNPACK_DONE) << fake::Stderr();
+        EXPECT_EQ(m_atRun[kTarget + c.sFile], "carried");
+        EXPECT_EQ(fake::FileBytes(kTarget + c.sNeed), "needed");
         FinishRow();
     }
 }

@@ -63,7 +63,7 @@ void ReportName(const char* szKind, const char* szName, int rc, const char* szIn
 
 bool RefuseFileName(const char* szName, const char* szIniFile, unsigned uLine)
 {
-    int rc = CheckFileName(szName, NAME_RULES_STRICT);
+    int rc = CheckFileName(szName);
     if (rc != NAME_OK) {
         ReportName("file name", szName, rc, szIniFile, uLine);
         return true;
@@ -80,7 +80,7 @@ bool RefuseFileName(const char* szName, const char* szIniFile, unsigned uLine)
 bool RefuseNeededFiles(const char* szList, const char* szIniFile, unsigned uLine)
 {
     char szItem[NEED_FILES_SIZE];
-    int rc = CheckNameList(szList, NAME_RULES_STRICT, szItem, sizeof szItem);
+    int rc = CheckNameList(szList, szItem, sizeof szItem);
     if (rc == NAME_OK)
         return false;
     ReportName("needed file", szItem, rc, szIniFile, uLine);

@@ -6,8 +6,42 @@
 namespace {
 
 // Names DOS takes for its devices in any directory, whatever the extension.
-const char* const kDeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                    "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+const char* const g_apszDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                     "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+
+// 1 when the base of the nLen bytes at p (up to the first dot, trailing
+// blanks left out) is a device name, matched ignoring case.
+int IsDeviceName(const char* p, size_t nLen)
+{
+    size_t nBase = 0;
+    while (nBase < nLen && p[nBase] != '.')
+        ++nBase;
+    while (nBase > 0 && p[nBase - 1] == ' ')
+        --nBase;
+    for (const char* szDevice : g_apszDevices) {
+        size_t i = 0;
+        for (; i < nBase && szDevice[i] != '\0'; ++i) {
+            char c = p[i];
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            if (c != szDevice[i])
+                break;
+        }
+        if (i == nBase && szDevice[i] == '\0')
+            return 1;
+    }
+    return 0;
+}
+
+int AllDots(const char* p, size_t nLen, size_t nDots)
+{
+    if (nLen != nDots)
+        return 0;
+    for (size_t i = 0; i < nLen; ++i)
+        if (p[i] != '.')
+            return 0;
+    return 1;
+}
 
 bool HasAny(const char* sz, const char* szSet)
 {
@@ -27,34 +61,6 @@ bool HasControl(const char* sz)
     return false;
 }
 
-// The base (before the first dot) with DOS's padding blanks dropped, equal
-// to szDevice but for the case of a to z.
-bool BaseIs(const char* szName, const char* szDevice)
-{
-    size_t nBase = 0;
-    while (szName[nBase] != '\0' && szName[nBase] != '.')
-        ++nBase;
-    while (nBase != 0 && szName[nBase - 1] == ' ')
-        --nBase;
-    size_t i = 0;
-    for (; i < nBase && szDevice[i] != '\0'; ++i) {
-        char c = szName[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != szDevice[i])
-            return false;
-    }
-    return i == nBase && szDevice[i] == '\0';
-}
-
-bool IsDeviceName(const char* szName)
-{
-    for (const char* szDevice : kDeviceNames)
-        if (BaseIs(szName, szDevice))
-            return true;
-    return false;
-}
-
 // 1 to 8 characters, then optionally one dot and 1 to 3 characters.
 bool IsEightDotThree(const char* szName)
 {
@@ -70,27 +76,27 @@ bool IsEightDotThree(const char* szName)
 
 }  // namespace
 
-int CheckFileName(const char* szName, int nRules)
+int CheckFileName(const char* szName)
 {
-    bool bStrict = nRules == NAME_RULES_STRICT;
+    // A control byte first: the message for any other rule prints the name.
     if (HasControl(szName))
         return NAME_CONTROL;
-    if (bStrict && plat::strlen(szName) > FILE_NAME_SIZE - 1)
+    if (plat::strlen(szName) > FILE_NAME_SIZE - 1)
         return NAME_TOO_LONG;
     if (HasAny(szName, "\\/:") || plat::strcmp(szName, ".") == 0 || plat::strcmp(szName, "..") == 0)
         return NAME_ESCAPES;
     if (HasAny(szName, "*?"))
         return NAME_WILDCARD;
-    if (bStrict && HasAny(szName, " \"+,;<=>[]|"))
+    if (HasAny(szName, " \"+,;<=>[]|"))
         return NAME_BAD_CHARACTER;
-    if (bStrict && !IsEightDotThree(szName))
+    if (!IsEightDotThree(szName))
         return NAME_NOT_8_3;
-    if (IsDeviceName(szName))
+    if (IsDeviceName(szName, plat::strlen(szName)))
         return NAME_DEVICE;
     return NAME_OK;
 }
 
-int CheckNameList(const char* szList, int nRules, char* szItem, size_t nItemSize)
+int CheckNameList(const char* szList, char* szItem, size_t nItemSize)
 {
     while (*szList != '\0') {
         size_t nLength = 0;
@@ -100,7 +106,7 @@ int CheckNameList(const char* szList, int nRules, char* szItem, size_t nItemSize
             size_t nCopy = nLength < nItemSize ? nLength : nItemSize - 1;
             plat::memcpy(szItem, szList, nCopy);
             szItem[nCopy] = '\0';
-            int rc = nCopy == nLength ? CheckFileName(szItem, nRules) : NAME_TOO_LONG;
+            int rc = nCopy == nLength ? CheckFileName(szItem) : NAME_TOO_LONG;
             if (rc != NAME_OK)
                 return rc;
         }
@@ -109,6 +115,32 @@ int CheckNameList(const char* szList, int nRules, char* szItem, size_t nItemSize
             ++szList;
     }
     return NAME_OK;
+}
+
+int CheckSafeNameN(const char* p, size_t nLen)
+{
+    if (AllDots(p, nLen, 1) || AllDots(p, nLen, 2))
+        return NAME_ESCAPES;
+    int nWildcard = 0;
+    for (size_t i = 0; i < nLen; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c == '\\' || c == '/' || c == ':')
+            return NAME_ESCAPES;
+        if (c < 0x20 || c == 0x7F)
+            return NAME_CONTROL;
+        if (c == '*' || c == '?')
+            nWildcard = 1;
+    }
+    if (nWildcard)
+        return NAME_WILDCARD;
+    if (IsDeviceName(p, nLen))
+        return NAME_DEVICE;
+    return NAME_OK;
+}
+
+int CheckSafeName(const char* szName)
+{
+    return CheckSafeNameN(szName, plat::strlen(szName));
 }
 
 int FieldIsTerminated(const char* sz, size_t nWidth)

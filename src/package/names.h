@@ -4,33 +4,40 @@
 
 #include <stddef.h>
 
-// The rule a file name breaks; checked in this order, the first one found
-// is reported.
+// The rule a file name breaks.
 enum {
     NAME_OK = 0,
-    NAME_CONTROL = 1,        // a control byte (below 20h, or 7Fh)
-    NAME_TOO_LONG = 2,       // more than 12 characters (strict only)
-    NAME_ESCAPES = 3,        // holds "\", "/" or ":", or is "." or "..": it would leave the target path
+    NAME_TOO_LONG = 1,       // more than 12 characters
+    NAME_ESCAPES = 2,        // holds "\", "/" or ":", or is "." or "..": it would leave the target path
+    NAME_CONTROL = 3,        // holds a control byte (below 20h, or 7Fh)
     NAME_WILDCARD = 4,       // holds "*" or "?"
-    NAME_BAD_CHARACTER = 5,  // a blank or one of "+,;<=>[]| (strict only)
-    NAME_NOT_8_3 = 6,        // not 1 to 8 characters, then optionally a dot and 1 to 3 (strict only)
-    NAME_DEVICE = 7          // CON, PRN, AUX, NUL, COM1-COM4, LPT1-LPT3 or CLOCK$, with or
-                             // without an extension: DOS would open the device
+    NAME_DEVICE = 5,         // names a DOS device (CON, PRN, AUX, NUL, COM1-COM4, LPT1-LPT3,
+                             // CLOCK$), with or without an extension
+    NAME_BAD_CHARACTER = 6,  // a blank or one of "+,;<=>[]|
+    NAME_NOT_8_3 = 7         // not 1 to 8 characters, then optionally a dot and 1 to 3
 };
 
-// Which rules apply: a name written into a package must be a DOS 8.3 name
-// (NAME_RULES_STRICT); a name read from a package made elsewhere is refused
-// only where it would be dangerous to use (NAME_RULES_SAFE).
-enum { NAME_RULES_SAFE = 0, NAME_RULES_STRICT = 1 };
-
-// Checks a bare file name under nRules; NAME_OK or the rule it breaks.
-int CheckFileName(const char* szName, int nRules);
+// Checks a name that packing writes into a package (a carried file, a
+// needed file): it must be a DOS 8.3 name that every DOS creates as a file.
+// NAME_OK, or the first rule it breaks in this order: NAME_CONTROL,
+// NAME_TOO_LONG, NAME_ESCAPES, NAME_WILDCARD, NAME_BAD_CHARACTER,
+// NAME_NOT_8_3, NAME_DEVICE.
+int CheckFileName(const char* szName);
 
 // Checks each item of the comma-separated list szList (empty items are
 // skipped) with CheckFileName. NAME_OK, or the rule the first bad item
 // breaks, with that item copied into szItem, which holds nItemSize bytes;
 // an item that does not fit there counts as NAME_TOO_LONG (cut to fit).
-int CheckNameList(const char* szList, int nRules, char* szItem, size_t nItemSize);
+int CheckNameList(const char* szList, char* szItem, size_t nItemSize);
+
+// Checks a name that unpacking will create or copy in the target directory
+// (a carried file, a needed file) from a package made anywhere: NAME_OK, or
+// the first of NAME_ESCAPES, NAME_CONTROL, NAME_WILDCARD and NAME_DEVICE
+// that it breaks. Any of those would write outside the target, to a device,
+// or to a name other than the one shown.
+int CheckSafeName(const char* szName);
+// The same for the nLen bytes at p (an item of a list, say).
+int CheckSafeNameN(const char* p, size_t nLen);
 
 // 1 when the two names are equal but for the case of a to z, else 0.
 int NamesMatch(const char* sz1, const char* sz2);

@@ -158,7 +158,8 @@ TEST(PackExeInDos, DeepestStackUseStaysInsideTheStackArea)
     c.Write("SETUP.INI", "[files]\r\nF=A.TXT\r\n" + sLong + "\r\n[Command]\r\nCmdDisk=Disk 1\r\n"
                              "CmdNeedFiles=NEVER.DAT\r\nCmdLine=REM\r\n" + sLong + "=" + sLong + "\r\n");
     c.Write("KEYS.TXT", "\r\n");
-    std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT", "KORMIDEX -UC:\\ < KEYS.TXT > UNPACK.OUT"};
+    // The packed A.TXT lies in C:\, so the installation goes elsewhere.
+    std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT", "KORMIDEX -UC:\\OUT\\ < KEYS.TXT > UNPACK.OUT"};
     dosbox::AppendSaveErrorlevel(&asLines, "UNPACK.RC");
     dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;

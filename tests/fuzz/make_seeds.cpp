@@ -30,6 +30,7 @@ std::vector<std::string> Packages()
         Package(sStub, {{"README.TXT", std::string(600, 'r')}},
                 {{"Disk 2", "NEED.DAT,NEED2.DAT", "copy NEED.DAT X"}, {"", "", ""}}),
         Package(sStub, {}, {{"Disk 1,Disk 2", ",NEED2.DAT,,", "go"}}),
+        Package(sStub, {{"A.DAT", "a"}, {"user.txt", "carried"}}, {{"", "USER.TXT", "go"}}),
         Package(std::string(2000, 'S'), {{"SETUP.EXE", "MZ setup"}, {"DATA.BIN", std::string(5000, '\x5a')}}, {}),
     };
 }

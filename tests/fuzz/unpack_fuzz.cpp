@@ -2,9 +2,9 @@
 // one of several target paths, with one fault of the platform chosen by the
 // input (an allocation, an open, a read, a write or a close that fails, or
 // a disk that fills up) and the input's bytes as what the user types.
-// Whatever happens, nothing outside the target changes, and the only files
-// the run leaves are copies of needed files in the target (files of the
-// current directory).
+// Whatever happens, no file that was there before changes or goes, in the
+// target or elsewhere, and the only files the run leaves are copies of
+// needed files in the target (files of the current directory).
 #include <string>
 
 #include "fake_platform.h"
@@ -22,7 +22,8 @@ const char* const kTargets[] = {"C:\\SETUP\\", "C:\\", "", ".\\", "C:\\NEW\\", "
 // Files that are there before the run, in and around the targets.
 const char* const kNeedSources[][2] = {{"NEED.DAT", "needed file one"}, {"NEED2.DAT", "needed two"}};
 const char* const kBystanders[][2] = {{"C:\\OTHER\\KEEP.TXT", "keep me"}, {"C:\\SETUP\\SUB\\KEEP.TXT", "deep"},
-                                      {"SUB\\KEEP.TXT", "sub"}, {"C:\\AUTOEXEC.BAT", "@echo off"}};
+                                      {"SUB\\KEEP.TXT", "sub"}, {"C:\\AUTOEXEC.BAT", "@echo off"},
+                                      {"C:\\SETUP\\USER.TXT", "the user's"}, {"USER.TXT", "the user's too"}};
 
 std::string Upper(std::string s)
 {
@@ -104,11 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         fuzz::Require(fuzz::ErrorLines() >= 1, "a failed installation said nothing");
     const std::map<std::string, std::string> after = fuzz::Files();
     for (const auto& file : before) {
-        if (InTarget(file.first, sTarget))
-            continue;
         auto it = after.find(file.first);
-        fuzz::Require(it != after.end(), ("a file outside the target was removed: " + file.first).c_str());
-        fuzz::Require(it->second == file.second, ("a file outside the target was changed: " + file.first).c_str());
+        fuzz::Require(it != after.end(), ("a file that was there was removed: " + file.first).c_str());
+        fuzz::Require(it->second == file.second, ("a file that was there was changed: " + file.first).c_str());
     }
     for (const auto& file : after) {
         if (before.count(file.first) != 0)

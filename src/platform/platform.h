@@ -33,6 +33,10 @@ int write(int nHandle, const void* pBuf, uint16_t unCount);
 int close(int nHandle);
 // Size of the open file in bytes, or -1; the file position stays where it was.
 int32_t filelength(int nHandle);
+// Moves the file position of nHandle to ulOffset bytes from the start of the
+// file; 0, or -1. An offset past the end is not refused: a read there
+// delivers nothing.
+int seek(int nHandle, uint32_t ulOffset);
 // Deletes the file szPath; 0, or -1.
 int remove(const char* szPath);
 

@@ -30,6 +30,7 @@ enum Op {
     OP_SYSTEM,
     OP_GETCHAR,
     OP_MALLOC,
+    OP_SEEK,
     OP_COUNT
 };
 
@@ -82,7 +83,7 @@ struct IoCall {
     Op op;
     std::string sPath;  // as the caller spelled it (the handle's path for read/write)
     int nMode;          // open mode; -1 where it does not apply
-    long lRequested;    // byte count asked for by read/write; -1 otherwise
+    long lRequested;    // byte count asked for by read/write, the offset for seek; -1 otherwise
     long lResult;
     long lPos;          // file position where a read or write began; -1 otherwise
 };

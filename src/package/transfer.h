@@ -19,7 +19,9 @@ enum {
 
 // Copies ulSize bytes from the handle nSource to the handle nTarget through
 // g_buf, at most TRANSFER_SIZE bytes a read, writing only the bytes read.
-// Short reads that go on are no failure. Neither handle is closed.
-int CopyChunks(int nSource, int nTarget, uint32_t ulSize);
+// Short reads that go on are no failure. Neither handle is closed. Unless
+// pulCrc is null, *pulCrc is carried on (plat::crc32) over every byte read,
+// as it passes through g_buf.
+int CopyChunks(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc);
 
 #endif

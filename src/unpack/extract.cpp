@@ -43,7 +43,7 @@ int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize)
         return UNPACK_CANNOT_CREATE;
     }
     int nStatus = UNPACK_DONE;
-    switch (CopyChunks(nHandle, nThisHandle, ulSize)) {
+    switch (CopyChunks(nHandle, nThisHandle, ulSize, nullptr)) {
     case CHUNKS_READ_FAILED:
         plat::eprintf("cannot read the contents of \"%s\" from the package\n", szPath);
         nStatus = UNPACK_IO_ERROR;

@@ -15,7 +15,8 @@ enum {
     EXIT_NO_SCRIPT = 7,      // pack: the pack script does not open
     EXIT_MISSING_FILE = 8,   // pack: a listed file does not open
     EXIT_REFUSED = 9,        // pack: the script or stub cannot make a valid package
-    EXIT_NO_STUB = 10        // pack: "pack.exe" does not open
+    EXIT_NO_STUB = 10,       // pack: "pack.exe" does not open
+    EXIT_DAMAGED = 13        // unpack, test: a file or the head fails its checksum
 };
 
 #endif

@@ -12,6 +12,8 @@
 namespace {
 
 enum { MAX_PAYLOAD_START = 32768, MARKER_AND_COUNTS = 25, FILE_RECORD = 19, COMMAND_RECORD = 576 };
+// The checksum trailer: 22 bytes and one CRC per file record.
+enum { TRAILER_FIXED = 22, TRAILER_ENTRY = 4 };
 
 std::string CommandSection(const std::string& sLine)
 {
@@ -85,7 +87,8 @@ TEST(PackExeInDos, HandlesAPackageWhosePayloadStartsAt32768)
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "PACK.RC")) << c.Read("PACK.OUT");
-    EXPECT_EQ(static_cast<size_t>(MAX_PAYLOAD_START + nFiles), c.Read("KORMIDEX.EXE").size());
+    EXPECT_EQ(static_cast<size_t>(MAX_PAYLOAD_START + nFiles + TRAILER_FIXED + TRAILER_ENTRY * nFiles),
+              c.Read("KORMIDEX.EXE").size());
     EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "UNPACK.RC")) << c.Read("UNPACK.OUT");
     std::string sExpectedLog;
     for (long i = 0; i < nCommands; ++i)

@@ -26,6 +26,10 @@ int StatusOfUnpack(int rc)
         return EXIT_INPUT_ENDED;
     case UNPACK_NO_MEMORY:
         return EXIT_NO_MEMORY;
+    case UNPACK_DAMAGED:
+        return EXIT_DAMAGED;
+    case UNPACK_NO_SPACE:
+        return EXIT_NO_SPACE;
     default:
         return EXIT_IO_ERROR;
     }
@@ -58,8 +62,8 @@ int RunInstaller(int argc, char** argv)
             chMode = szArg[1];
     }
     if (chMode == 'T')
-        return TestPackage(g_szPackageName);
+        return StatusOfUnpack(TestPackage(g_szPackageName));
     if (chMode == 'L')
-        return ListPackage(g_szPackageName);
+        return StatusOfUnpack(ListPackage(g_szPackageName));
     return StatusOfUnpack(UnpackFiles(szTargetPath, g_szPackageName));
 }

@@ -16,7 +16,8 @@ enum {
     EXIT_MISSING_FILE = 8,   // pack: a listed file does not open
     EXIT_REFUSED = 9,        // pack: the script or stub cannot make a valid package
     EXIT_NO_STUB = 10,       // pack: "pack.exe" does not open
-    EXIT_DAMAGED = 13        // unpack, test: a file or the head fails its checksum
+    EXIT_DAMAGED = 13,       // unpack, test: a file or the head fails its checksum
+    EXIT_NO_SPACE = 14       // unpack: the target drive has too little free space
 };
 
 #endif

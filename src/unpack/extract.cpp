@@ -4,6 +4,7 @@
 #include "package/transfer.h"
 #include "platform/platform.h"
 #include "unpack/command_runner.h"
+#include "unpack/extract_checks.h"
 #include "unpack/locator.h"
 #include "unpack/package_check.h"
 #include "unpack/target_path.h"
@@ -34,8 +35,9 @@ int StatusOfLocate(int rc, const char* szFile)
     }
 }
 
-// Copies ulSize payload bytes from the package to szPath; an UNPACK_ result.
-int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize)
+// Copies ulSize payload bytes, which start at ulAt in the package, to
+// szPath, carrying *pulCrc on over them unless it is null; an UNPACK_ result.
+int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize, uint32_t* pulCrc, uint32_t ulAt)
 {
     int nThisHandle = plat::open(szPath, plat::OPEN_CREATE);
     if (nThisHandle < 0) {
@@ -43,7 +45,7 @@ int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize)
         return UNPACK_CANNOT_CREATE;
     }
     int nStatus = UNPACK_DONE;
-    switch (CopyChunks(nHandle, nThisHandle, ulSize, nullptr)) {
+    switch (CopyChunks(nHandle, nThisHandle, ulSize, pulCrc, ulAt)) {
     case CHUNKS_READ_FAILED:
         plat::eprintf("cannot read the contents of \"%s\" from the package\n", szPath);
         nStatus = UNPACK_IO_ERROR;
@@ -62,18 +64,23 @@ int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize)
     return nStatus;
 }
 
-// Extracts the records in table order; *pnExtracted counts the records
-// whose output file was created, so that clean-up can remove them.
+// Extracts the records in table order from the payload at ulAt on, each
+// checked against its checksum as it passes; *pnExtracted counts the
+// records whose output file was created, so that clean-up can remove them.
 int ExtractAll(int nHandle, const char* szTargetPath, char* szSavedFile, const FILEHEADER* pfh,
-               uint16_t nCount, uint16_t* pnExtracted)
+               uint16_t nCount, uint32_t ulAt, const CHECKSUMS* pck, uint16_t* pnExtracted)
 {
     for (uint16_t i = 0; i < nCount; ++i) {
         if (pfh[i].ulSize == 0)
             continue;
         TargetFilePath(szSavedFile, szTargetPath, pfh[i].szFileName);
-        int nStatus = ExtractOne(nHandle, szSavedFile, pfh[i].ulSize);
+        uint32_t ulCrc = 0;
+        int nStatus = ExtractOne(nHandle, szSavedFile, pfh[i].ulSize, FileCrcSlot(pck, &ulCrc), ulAt);
+        ulAt += pfh[i].ulSize;
         if (nStatus != UNPACK_CANNOT_CREATE)
             *pnExtracted = static_cast<uint16_t>(i + 1);
+        if (nStatus == UNPACK_DONE)
+            nStatus = CheckFileBytes(pck, i, pfh[i].szFileName, ulCrc);
         if (nStatus != UNPACK_DONE)
             return nStatus;
     }
@@ -90,9 +97,9 @@ void RemoveExtracted(const char* szTargetPath, char* szSavedFile, const FILEHEAD
     }
 }
 
-// Opens the package, checks it, skips its head and extracts every file, then
-// runs the commands; an UNPACK_ result. *pnExtracted tells clean-up what to
-// remove.
+// Opens the package, checks it, its head and the free space, extracts every
+// file, then runs the commands; an UNPACK_ result. *pnExtracted tells
+// clean-up what to remove.
 int Install(const char* szTargetPath, char* szSavedFile, const char* szFile,
             const FILEHEADER* pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount,
             uint32_t ulPos, uint16_t* pnExtracted)
@@ -111,12 +118,14 @@ int Install(const char* szTargetPath, char* szSavedFile, const char* szFile,
                                   static_cast<uint32_t>(lLength))
                != 0) {
         nStatus = UNPACK_BAD_PACKAGE;
-    } else if (plat::read(nHandle, g_buf, static_cast<uint16_t>(ulPos))
-               != static_cast<int>(ulPos)) {
-        plat::eprintf("cannot read package \"%s\"\n", szFile);
-        nStatus = UNPACK_IO_ERROR;
     } else {
-        nStatus = ExtractAll(nHandle, szTargetPath, szSavedFile, pfh, nCount, pnExtracted);
+        CHECKSUMS ck;
+        nStatus = PrepareExtraction(szFile, nHandle, static_cast<uint32_t>(lLength), szTargetPath,
+                                    pfh, nCount, ulPos, &ck);
+        if (nStatus == UNPACK_DONE)
+            nStatus = ExtractAll(nHandle, szTargetPath, szSavedFile, pfh, nCount, ulPos, &ck,
+                                 pnExtracted);
+        ReleaseChecksums(&ck);
     }
     plat::close(nHandle);
     if (nStatus != UNPACK_DONE)

@@ -8,7 +8,9 @@ enum {
     UNPACK_CANNOT_CREATE = 3,  // an output file cannot be created; no command ran
     UNPACK_INPUT_ENDED = 4,    // standard input ended at the disk prompt
     UNPACK_NO_MEMORY = 5,      // a table or work buffer does not fit the free store
-    UNPACK_IO_ERROR = 6        // a read or write failed
+    UNPACK_IO_ERROR = 6,       // a read or write failed
+    UNPACK_DAMAGED = 7,        // a file or the head fails its checksum; no command ran
+    UNPACK_NO_SPACE = 8        // the target drive is too small; nothing was written
 };
 
 // Installs the package szFile: extracts every carried file under

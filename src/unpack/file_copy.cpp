@@ -23,7 +23,7 @@ int MyCopyFile(const char* szSource, const char* szTarget)
     }
     int32_t lLength = plat::filelength(nSource);
     int rc = COPY_SHORT;
-    if (lLength >= 0 && CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength), nullptr) == CHUNKS_DONE)
+    if (lLength >= 0 && CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength)) == CHUNKS_DONE)
         rc = COPY_DONE;
     plat::close(nSource);
     if (plat::close(nTarget) != 0)

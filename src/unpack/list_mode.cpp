@@ -1,6 +1,6 @@
 #include "unpack/list_mode.h"
 
-#include "MAINUNIT/exit_status.h"
+#include "unpack/extract.h"
 #include "platform/platform.h"
 #include "unpack/package_loader.h"
 
@@ -8,7 +8,7 @@ int ListPackage(const char* szFile)
 {
     LOADEDPACKAGE pkg;
     int nStatus = LoadPackage(szFile, &pkg);
-    if (nStatus != EXIT_DONE)
+    if (nStatus != UNPACK_DONE)
         return nStatus;
     for (uint16_t i = 0; i < pkg.nCount; ++i)
         plat::printf("file \"%s\" %lu bytes\n", pkg.pfh[i].szFileName,
@@ -18,7 +18,7 @@ int ListPackage(const char* szFile)
         plat::printf("command %u: disks \"%s\" needs \"%s\" runs \"%s\"\n",
                      static_cast<unsigned>(i + 1), p->szDiskName, p->szNeedFiles, p->szCommand);
     }
-    plat::printf("checksums: %s\n", pkg.bChecksums ? "yes" : "no");
+    plat::printf("checksums: %s\n", pkg.ck.bChecksums ? "yes" : "no");
     UnloadPackage(&pkg);
-    return EXIT_DONE;
+    return UNPACK_DONE;
 }

@@ -4,7 +4,7 @@
 // Lists the package szFile on standard output: each carried file (name,
 // size), each command in order (disk names, needed files, command line), and
 // whether the package carries checksums. Writes nothing to disk, runs
-// nothing. EXIT_DONE, or the exit status of an invalid package.
+// nothing. UNPACK_DONE, or the UNPACK_ result of a package that cannot be read.
 int ListPackage(const char* szFile);
 
 #endif

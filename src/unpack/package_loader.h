@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "package/records.h"
+#include "unpack/verify.h"
 
 typedef struct _tagLOADEDPACKAGE {
     int nHandle;              // open for reading, at position 0
@@ -15,13 +16,11 @@ typedef struct _tagLOADEDPACKAGE {
     PMYEXEDATA pmed;
     uint16_t nCmdCount;
     uint32_t ulPayloadStart;
-    int bChecksums;           // 1: the trailer is good and the CRCs below hold
-    uint32_t* pulFileCrc;     // nCount stored file CRCs
-    uint32_t ulHeadCrc;
+    CHECKSUMS ck;             // what the trailer holds
 } LOADEDPACKAGE;
 
-// Loads szFile into *p. EXIT_DONE, and then UnloadPackage releases it; else
-// the exit status after one line on standard error, with nothing held. A
+// Loads szFile into *p. UNPACK_DONE, and then UnloadPackage releases it; else
+// an UNPACK_ result after one line on standard error, with nothing held. A
 // trailer that is damaged or cut short makes an invalid package.
 int LoadPackage(const char* szFile, LOADEDPACKAGE* p);
 void UnloadPackage(LOADEDPACKAGE* p);

@@ -165,6 +165,7 @@ void Reset()
     s.transcript.clear();
     s.blocks.clear();  // blocks taken earlier (the transfer buffer) are not tracked
     s.nEmptyReads = 0;
+    ResetDiskFree();
 }
 
 void AddDirectory(const std::string& sPrefix)

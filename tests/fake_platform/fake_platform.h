@@ -117,6 +117,16 @@ const std::string& Stderr();
 // "system:<line>" and "getchar".
 std::vector<std::string> Transcript();
 
+// ---- Free space ----
+// What diskfree reports from now on, for any directory: ulFree bytes free,
+// allocation unit ulCluster; bFails makes it return -1. After Reset it
+// reports 0xFFFFFFFF bytes free in units of 512 bytes.
+void SetDiskFree(uint32_t ulFree, uint32_t ulCluster, bool bFails = false);
+// The directories diskfree was asked about since the last Reset, in order.
+const std::vector<std::string>& DiskFreeDirs();
+// Back to the state after Reset (called by Reset).
+void ResetDiskFree();
+
 // ---- Free store ----
 // Blocks taken through plat::malloc since the last Reset and not yet freed.
 size_t LiveBlocks();

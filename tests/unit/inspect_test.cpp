@@ -1,6 +1,6 @@
 // Test mode (-T) and list mode (-L) on the fake platform: their exact
 // output, their statuses, and that neither writes a file nor runs a command.
-#include "MAINUNIT/exit_status.h"
+#include "unpack/extract.h"
 #include "test_support.h"
 #include "unpack/list_mode.h"
 #include "unpack/test_mode.h"
@@ -40,7 +40,7 @@ std::string Flipped(size_t nAt)
 struct ModeCase {
     const char* szName;
     std::string sPackage;
-    int nExit;
+    int nResult;
     std::string sOut;
     std::string sErr;
 };
@@ -50,7 +50,7 @@ void RunMode(const ModeCase& c, int (*pfnMode)(const char*))
     SCOPED_TRACE(c.szName);
     fake::Reset();
     fake::PutFile(kPackage, c.sPackage);
-    EXPECT_EQ(pfnMode(kPackage), c.nExit);
+    EXPECT_EQ(pfnMode(kPackage), c.nResult);
     EXPECT_EQ(fake::Stdout(), c.sOut);
     EXPECT_EQ(fake::Stderr(), c.sErr);
     EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage}) << "a file was written";
@@ -78,35 +78,35 @@ TEST_F(InspectTest, TestModeVerdicts)
                                 "file \"C.DAT\" 5 bytes: not checked: no checksums\n";
     const std::string sGood = Good();
     const ModeCase cases[] = {
-        {"whole_package", sGood, EXIT_DONE, sAllOk, ""},
-        {"first_file_damaged_in_its_first_byte", Flipped(kStart), EXIT_DAMAGED, Verdicts("damaged", "ok", "ok"),
+        {"whole_package", sGood, UNPACK_DONE, sAllOk, ""},
+        {"first_file_damaged_in_its_first_byte", Flipped(kStart), UNPACK_DAMAGED, Verdicts("damaged", "ok", "ok"),
          "\"A.DAT\" is damaged: its checksum does not match\n"},
-        {"first_file_damaged_in_its_second_chunk", Flipped(kStart + 32768 + 3), EXIT_DAMAGED,
+        {"first_file_damaged_in_its_second_chunk", Flipped(kStart + 32768 + 3), UNPACK_DAMAGED,
          Verdicts("damaged", "ok", "ok"), "\"A.DAT\" is damaged: its checksum does not match\n"},
-        {"middle_file_damaged", Flipped(kStart + 40000 + 2), EXIT_DAMAGED, Verdicts("ok", "damaged", "ok"),
+        {"middle_file_damaged", Flipped(kStart + 40000 + 2), UNPACK_DAMAGED, Verdicts("ok", "damaged", "ok"),
          "\"B.DAT\" is damaged: its checksum does not match\n"},
-        {"last_file_damaged_in_its_last_byte", Flipped(kStart + 40008), EXIT_DAMAGED,
+        {"last_file_damaged_in_its_last_byte", Flipped(kStart + 40008), UNPACK_DAMAGED,
          Verdicts("ok", "ok", "damaged"), "\"C.DAT\" is damaged: its checksum does not match\n"},
         {"two_files_damaged_first_named", [] {
              std::string s = Flipped(kStart + 40000);
              s[kStart + 40004] ^= 1;
              return s;
          }(),
-         EXIT_DAMAGED, Verdicts("ok", "damaged", "damaged"), "\"B.DAT\" is damaged: its checksum does not match\n"},
-        {"stub_damaged", Flipped(5), EXIT_DAMAGED, sAllOk,
+         UNPACK_DAMAGED, Verdicts("ok", "damaged", "damaged"), "\"B.DAT\" is damaged: its checksum does not match\n"},
+        {"stub_damaged", Flipped(5), UNPACK_DAMAGED, sAllOk,
          "\"KORMIDEX.EXE\" is damaged: the checksum of its head does not match\n"},
-        {"command_table_damaged", Flipped(kStart - 600), EXIT_DAMAGED, sAllOk,
+        {"command_table_damaged", Flipped(kStart - 600), UNPACK_DAMAGED, sAllOk,
          "\"KORMIDEX.EXE\" is damaged: the checksum of its head does not match\n"},
-        {"no_trailer", BuildPackage(kStub, kFiles, Commands()), EXIT_DONE, sNoSums, ""},
-        {"trailer_check_damaged", Flipped(sGood.size() - 2), EXIT_BAD_PACKAGE, "",
+        {"no_trailer", BuildPackage(kStub, kFiles, Commands()), UNPACK_DONE, sNoSums, ""},
+        {"trailer_check_damaged", Flipped(sGood.size() - 2), UNPACK_BAD_PACKAGE, "",
          "\"KORMIDEX.EXE\" is not a valid package: its checksum trailer is damaged\n"},
-        {"trailer_entry_damaged", Flipped(kStart + 40009 + 4), EXIT_BAD_PACKAGE, "",
+        {"trailer_entry_damaged", Flipped(kStart + 40009 + 4), UNPACK_BAD_PACKAGE, "",
          "\"KORMIDEX.EXE\" is not a valid package: its checksum trailer is damaged\n"},
-        {"trailer_cut_short", sGood.substr(0, sGood.size() - 5), EXIT_BAD_PACKAGE, "",
+        {"trailer_cut_short", sGood.substr(0, sGood.size() - 5), UNPACK_BAD_PACKAGE, "",
          "\"KORMIDEX.EXE\" is not a valid package: it ends inside its checksum trailer\n"},
-        {"payload_cut_short", sGood.substr(0, kStart + 100), EXIT_BAD_PACKAGE, "",
+        {"payload_cut_short", sGood.substr(0, kStart + 100), UNPACK_BAD_PACKAGE, "",
          "\"KORMIDEX.EXE\" is not a valid package: it is shorter than its file table says (file record 0)\n"},
-        {"no_marker", StubBytes(5000), EXIT_BAD_PACKAGE, "",
+        {"no_marker", StubBytes(5000), UNPACK_BAD_PACKAGE, "",
          "\"KORMIDEX.EXE\" is not a valid package: no package marker found\n"},
     };
     for (const ModeCase& c : cases)
@@ -124,13 +124,13 @@ TEST_F(InspectTest, ListModeOutput)
     const std::string sGood = Good();
     const std::string sEmpty = BuildPackageWithTrailer("MZ", {}, {});
     const ModeCase cases[] = {
-        {"with_checksums", sGood, EXIT_DONE, sListing + "checksums: yes\n", ""},
-        {"without_checksums", BuildPackage(kStub, kFiles, Commands()), EXIT_DONE, sListing + "checksums: no\n", ""},
-        {"damaged_payload_still_lists", Flipped(kStart + 3), EXIT_DONE, sListing + "checksums: yes\n", ""},
-        {"empty_tables", sEmpty, EXIT_DONE, "checksums: yes\n", ""},
-        {"trailer_damaged", Flipped(sGood.size() - 9), EXIT_BAD_PACKAGE, "",
+        {"with_checksums", sGood, UNPACK_DONE, sListing + "checksums: yes\n", ""},
+        {"without_checksums", BuildPackage(kStub, kFiles, Commands()), UNPACK_DONE, sListing + "checksums: no\n", ""},
+        {"damaged_payload_still_lists", Flipped(kStart + 3), UNPACK_DONE, sListing + "checksums: yes\n", ""},
+        {"empty_tables", sEmpty, UNPACK_DONE, "checksums: yes\n", ""},
+        {"trailer_damaged", Flipped(sGood.size() - 9), UNPACK_BAD_PACKAGE, "",
          "\"KORMIDEX.EXE\" is not a valid package: its checksum trailer is damaged\n"},
-        {"no_marker", StubBytes(300), EXIT_BAD_PACKAGE, "",
+        {"no_marker", StubBytes(300), UNPACK_BAD_PACKAGE, "",
          "\"KORMIDEX.EXE\" is not a valid package: no package marker found\n"},
     };
     for (const ModeCase& c : cases)
@@ -139,27 +139,27 @@ TEST_F(InspectTest, ListModeOutput)
 
 TEST_F(InspectTest, MissingPackageAndFailingCalls)
 {
-    EXPECT_EQ(TestPackage(kPackage), EXIT_NO_PACKAGE);
+    EXPECT_EQ(TestPackage(kPackage), UNPACK_NO_PACKAGE);
     EXPECT_EQ(fake::Stderr(), "cannot open package \"KORMIDEX.EXE\"\n");
     const struct {
         const char* szName;
         fake::Op op;
         int nNth;
-        int nExit;
+        int nResult;
     } cases[] = {
-        {"table_memory_missing", fake::OP_MALLOC, 2, EXIT_NO_MEMORY},
-        {"crc_memory_missing", fake::OP_MALLOC, 4, EXIT_NO_MEMORY},
-        {"second_search_memory_missing", fake::OP_MALLOC, 5, EXIT_NO_MEMORY},
-        {"head_read_fails", fake::OP_READ, 6, EXIT_IO_ERROR},
-        {"trailer_seek_fails", fake::OP_SEEK, 1, EXIT_IO_ERROR},
-        {"payload_read_fails", fake::OP_READ, 7, EXIT_IO_ERROR},
+        {"table_memory_missing", fake::OP_MALLOC, 2, UNPACK_NO_MEMORY},
+        {"second_search_memory_missing", fake::OP_MALLOC, 4, UNPACK_NO_MEMORY},
+        {"crc_memory_missing", fake::OP_MALLOC, 5, UNPACK_NO_MEMORY},
+        {"head_read_fails", fake::OP_READ, 6, UNPACK_IO_ERROR},
+        {"trailer_seek_fails", fake::OP_SEEK, 1, UNPACK_IO_ERROR},
+        {"payload_read_fails", fake::OP_READ, 7, UNPACK_IO_ERROR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
         fake::PutFile(kPackage, Good());
         fake::FailCall(c.op, c.nNth);
-        EXPECT_EQ(TestPackage(kPackage), c.nExit);
+        EXPECT_EQ(TestPackage(kPackage), c.nResult);
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         EXPECT_EQ(fake::OpenHandles(), 0);
         EXPECT_EQ(fake::LiveBlocks(), 0u);

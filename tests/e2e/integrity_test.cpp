@@ -1,6 +1,6 @@
 // The checksum trailer through the process: a package packed by the
-// program, then tested (-T) and listed (-L) as it is, with one byte flipped,
-// with its trailer damaged and with its trailer stripped.
+// program, then tested (-T), listed (-L) and installed as it is, with one
+// byte flipped, with its trailer damaged and with its trailer stripped.
 #include "e2e_support.h"
 #include "package_bytes.h"
 
@@ -154,6 +154,40 @@ TEST(Integrity, ListModeOutputIsExact)
         }
         EXPECT_EQ(Lines{"KORMIDEX.EXE"}, run.after) << "list mode wrote a file";
         EXPECT_FALSE(Exists(run.strLog)) << "list mode ran the interpreter";
+    }
+}
+
+TEST(Integrity, DamagedPackageInstallsNothingAndRunsNothing)
+{
+    const std::string strGood = PackedPackage();
+    const size_t nBig = strGood.size() - TrailerSize(2) - kBig.size();
+    struct Row {
+        const char* szName;
+        std::string strPackage;
+        int nStatus;
+        std::string strErr;
+    };
+    const std::vector<Row> rows = {
+        {"first payload byte flipped", Flip(strGood, nBig - kA.size()), 13,
+         "\"A.TXT\" is damaged: its checksum does not match\n"},
+        {"last payload byte flipped", Flip(strGood, nBig + kBig.size() - 1), 13,
+         "\"BIG.BIN\" is damaged: its checksum does not match\n"},
+        {"command table byte flipped", Flip(strGood, nBig - kA.size() - 1), 13,
+         "\"KORMIDEX.EXE\" is damaged: the checksum of its head does not match\n"},
+        {"stored checksum flipped", Flip(strGood, strGood.size() - TrailerSize(2) + 5), 2,
+         "\"KORMIDEX.EXE\" is not a valid package: its checksum trailer is damaged\n"},
+        {"footer flipped", Flip(strGood, strGood.size() - 8), 2,
+         "\"KORMIDEX.EXE\" is not a valid package: its checksum trailer is damaged\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        Outcome run(row.strPackage, {});
+        EXPECT_FALSE(run.r.bTimedOut);
+        EXPECT_EQ(row.nStatus, run.r.nStatus);
+        EXPECT_EQ("", run.r.strOut);
+        EXPECT_EQ(row.strErr, run.r.strErr);
+        EXPECT_EQ(Lines{"KORMIDEX.EXE"}, run.after) << "an extracted file was left behind";
+        EXPECT_EQ(Lines{}, ReadLog(run.strLog)) << "the interpreter ran";
     }
 }
 

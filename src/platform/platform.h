@@ -131,6 +131,10 @@ int getchar();
 // The free store; malloc returns null when it is exhausted.
 void* malloc(size_t nSize);
 void free(void* pBlock);
+// A block of nSize bytes for the transfer buffer, placed where reads and
+// writes through it go fastest (host: at the start of a page); it is never
+// released. Null when there is no room.
+void* bufalloc(size_t nSize);
 
 // Continues the CRC-32 of the zip format (reflected polynomial EDB88320h)
 // ulCrc over unCount bytes at p: start with 0; the result of a chain of

@@ -589,6 +589,13 @@ int getchar()
     return static_cast<unsigned char>(s.sStdin[s.nStdinPos++]);
 }
 
+// The transfer buffer: taken before any test runs and never released, so
+// it is neither tracked nor made to fail.
+void* bufalloc(size_t nSize)
+{
+    return ::malloc(nSize);
+}
+
 void* malloc(size_t nSize)
 {
     fake::State& s = S();

@@ -59,14 +59,38 @@ TEST(HostChecksum, ChainedCallsGiveTheCrcOfAllBytes)
     }
 }
 
-TEST(HostChecksum, LargestPiecesAgreeWithTheReference)
+std::string Noise(size_t n)
 {
-    std::string s(65535 + 32768, '\0');
+    std::string s(n, '\0');
     uint32_t x = 12345;
     for (char& c : s) {
         x = x * 1103515245u + 12345u;
         c = static_cast<char>(x >> 16);
     }
+    return s;
+}
+
+TEST(HostChecksum, EveryLengthAndPlacementAgreesWithTheReference)
+{
+    // Lengths on both sides of the 64-byte lanes and the 16-byte blocks, at
+    // every offset within 16 bytes, and carried on from a CRC that is not 0.
+    const std::string sAll = Noise(600);
+    const std::string sBefore = "prefix";
+    for (size_t nAt = 0; nAt < 16; ++nAt) {
+        for (size_t nLen = 0; nLen + nAt <= sAll.size() && nLen <= 400; ++nLen) {
+            const std::string s = sAll.substr(nAt, nLen);
+            ASSERT_EQ(plat::crc32(0, sAll.data() + nAt, static_cast<uint16_t>(nLen)), ReferenceCrc(s))
+                << "offset " << nAt << ", " << nLen << " bytes";
+            uint32_t ul = plat::crc32(0, sBefore.data(), static_cast<uint16_t>(sBefore.size()));
+            ASSERT_EQ(plat::crc32(ul, sAll.data() + nAt, static_cast<uint16_t>(nLen)), ReferenceCrc(sBefore + s))
+                << "carried on: offset " << nAt << ", " << nLen << " bytes";
+        }
+    }
+}
+
+TEST(HostChecksum, LargestPiecesAgreeWithTheReference)
+{
+    const std::string s = Noise(65535 + 32768);
     uint32_t ul = plat::crc32(0, s.data(), 65535);
     ul = plat::crc32(ul, s.data() + 65535, 32768);
     EXPECT_EQ(ul, ReferenceCrc(s));

@@ -99,8 +99,9 @@ TEST_F(VerifyExtractTest, ChecksumsDecideWhetherTheInstallGoesOn)
         EXPECT_EQ(Ran(), c.nResult == UNPACK_DONE) << "the command ran, or did not run, wrongly";
         // Clean-up: whatever the outcome, only the package is left.
         EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage});
-        if (!c.bAnyCreated)
+        if (!c.bAnyCreated) {
             EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty()) << "a file was created";
+        }
         // A damaged file is found after its own bytes, so the ones after it
         // were never created.
         if (c.nResult == UNPACK_DAMAGED && c.bAnyCreated) {

@@ -2,13 +2,12 @@
 
 #include "platform/platform.h"
 
-int CopyChunks(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, uint32_t ulSourceAt)
+int CopyChunks(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc)
 {
     uint32_t ulDone = 0;
-    // Short of TRANSFER_SIZE by the source's offset within its page.
-    uint32_t ulMax = TRANSFER_SIZE - (ulSourceAt & (TRANSFER_ALIGN - 1));
     while (ulDone < ulSize) {
         uint32_t ulLeft = ulSize - ulDone;
+        uint32_t ulMax = TRANSFER_SIZE;
         uint16_t unWant = static_cast<uint16_t>(ulLeft < ulMax ? ulLeft : ulMax);
         int nRead = plat::read(nSource, g_buf, unWant);
         if (nRead <= 0)
@@ -18,8 +17,6 @@ int CopyChunks(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, uint
         if (nTarget >= 0 && plat::write(nTarget, g_buf, static_cast<uint16_t>(nRead)) != nRead)
             return CHUNKS_WRITE_FAILED;
         ulDone += static_cast<uint32_t>(nRead);
-        ulSourceAt += static_cast<uint32_t>(nRead);
-        ulMax = TRANSFER_SIZE - (ulSourceAt & (TRANSFER_ALIGN - 1));
     }
     return CHUNKS_DONE;
 }

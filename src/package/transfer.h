@@ -17,18 +17,14 @@ enum {
     CHUNKS_WRITE_FAILED = 2   // a write failed or fell short
 };
 
-// Pieces whose reads start on a multiple of this file offset are read
-// fastest (the host's page size; harmless elsewhere).
-enum { TRANSFER_ALIGN = 0x1000 };
-
 // Copies ulSize bytes from the handle nSource to the handle nTarget through
 // g_buf, at most TRANSFER_SIZE bytes a read, writing only the bytes read;
 // with nTarget -1 the bytes are only read. Short reads that go on are no
 // failure. Neither handle is closed. Unless pulCrc is null, *pulCrc is
 // carried on (plat::crc32) over every byte read, as it passes through g_buf.
-// ulSourceAt is nSource's file position: the first piece ends on a multiple
-// of TRANSFER_ALIGN, so that every later read starts on one.
-int CopyChunks(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc = nullptr,
-               uint32_t ulSourceAt = 0);
+// The pieces are counted from the first byte, so that every write to a new
+// file starts on a multiple of 32,768: a write that starts inside a page
+// costs about a third more on the host, whatever the source's offset.
+int CopyChunks(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc = nullptr);
 
 #endif

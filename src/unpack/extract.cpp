@@ -35,9 +35,9 @@ int StatusOfLocate(int rc, const char* szFile)
     }
 }
 
-// Copies ulSize payload bytes, which start at ulAt in the package, to
-// szPath, carrying *pulCrc on over them unless it is null; an UNPACK_ result.
-int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize, uint32_t* pulCrc, uint32_t ulAt)
+// Copies the next ulSize payload bytes of the package to szPath, carrying
+// *pulCrc on over them unless it is null; an UNPACK_ result.
+int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize, uint32_t* pulCrc)
 {
     int nThisHandle = plat::open(szPath, plat::OPEN_CREATE);
     if (nThisHandle < 0) {
@@ -45,7 +45,7 @@ int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize, uint32_t* pulCr
         return UNPACK_CANNOT_CREATE;
     }
     int nStatus = UNPACK_DONE;
-    switch (CopyChunks(nHandle, nThisHandle, ulSize, pulCrc, ulAt)) {
+    switch (CopyChunks(nHandle, nThisHandle, ulSize, pulCrc)) {
     case CHUNKS_READ_FAILED:
         plat::eprintf("cannot read the contents of \"%s\" from the package\n", szPath);
         nStatus = UNPACK_IO_ERROR;
@@ -64,19 +64,18 @@ int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize, uint32_t* pulCr
     return nStatus;
 }
 
-// Extracts the records in table order from the payload at ulAt on, each
-// checked against its checksum as it passes; *pnExtracted counts the
-// records whose output file was created, so that clean-up can remove them.
+// Extracts the records in table order, each checked against its checksum
+// as it passes; *pnExtracted counts the records whose output file was
+// created, so that clean-up can remove them.
 int ExtractAll(int nHandle, const char* szTargetPath, char* szSavedFile, const FILEHEADER* pfh,
-               uint16_t nCount, uint32_t ulAt, const CHECKSUMS* pck, uint16_t* pnExtracted)
+               uint16_t nCount, const CHECKSUMS* pck, uint16_t* pnExtracted)
 {
     for (uint16_t i = 0; i < nCount; ++i) {
         if (pfh[i].ulSize == 0)
             continue;
         TargetFilePath(szSavedFile, szTargetPath, pfh[i].szFileName);
         uint32_t ulCrc = 0;
-        int nStatus = ExtractOne(nHandle, szSavedFile, pfh[i].ulSize, FileCrcSlot(pck, &ulCrc), ulAt);
-        ulAt += pfh[i].ulSize;
+        int nStatus = ExtractOne(nHandle, szSavedFile, pfh[i].ulSize, FileCrcSlot(pck, &ulCrc));
         if (nStatus != UNPACK_CANNOT_CREATE)
             *pnExtracted = static_cast<uint16_t>(i + 1);
         if (nStatus == UNPACK_DONE)
@@ -123,8 +122,7 @@ int Install(const char* szTargetPath, char* szSavedFile, const char* szFile,
         nStatus = PrepareExtraction(szFile, nHandle, static_cast<uint32_t>(lLength), szTargetPath,
                                     pfh, nCount, ulPos, &ck);
         if (nStatus == UNPACK_DONE)
-            nStatus = ExtractAll(nHandle, szTargetPath, szSavedFile, pfh, nCount, ulPos, &ck,
-                                 pnExtracted);
+            nStatus = ExtractAll(nHandle, szTargetPath, szSavedFile, pfh, nCount, &ck, pnExtracted);
         ReleaseChecksums(&ck);
     }
     plat::close(nHandle);

@@ -20,12 +20,10 @@ int CheckAll(const char* szFile, const LOADEDPACKAGE* p, int* pbHead, uint16_t* 
     }
     *pbHead = p->ck.bChecksums && rc == HEAD_DAMAGED;
     *pnDamaged = p->nCount;
-    uint32_t ulAt = p->ulPayloadStart;
     for (uint16_t i = 0; i < p->nCount; ++i) {
         const FILEHEADER* pfh = &p->pfh[i];
         uint32_t ulCrc = 0;
-        int rcRead = CopyChunks(p->nHandle, -1, pfh->ulSize, &ulCrc, ulAt);
-        ulAt += pfh->ulSize;
+        int rcRead = CopyChunks(p->nHandle, -1, pfh->ulSize, &ulCrc);
         if (rcRead != CHUNKS_DONE) {
             plat::eprintf("cannot read the contents of \"%s\" from the package\n", pfh->szFileName);
             return UNPACK_IO_ERROR;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Host speed figures, printed, not asserted (timings vary with the machine):
 #  1. installing one 200 MiB file (verified against its CRC) against
-#     `dd bs=32k` and `cat` copying the same bytes, for a 21-byte stub
-#     (payload 1-31 bytes past a page boundary) and, when built, PACK.EXE;
+#     `dd bs=32k` and `cat` copying the same bytes, for a 21-byte stub, a
+#     4,036-byte one (payload 16 bytes short of a page boundary, so that the
+#     page-aligned buffer is 16 bytes ahead of it) and, when built, PACK.EXE;
 #  2. refusing a 1 GiB file without a package marker.
 # Each figure is the best of several runs with the files in the page cache.
 # The installer removes what it extracted once its (here: no) commands ran,
@@ -52,7 +53,8 @@ make_package() {
 }
 
 printf 'MZ%019d' 0 | head -c 21 >"$work/stub21"
-stubs=("$work/stub21")
+{ printf 'MZ'; head -c 4034 /dev/zero; } >"$work/stub4036"
+stubs=("$work/stub21" "$work/stub4036")
 [ -f "$build/dos/PACK.EXE" ] && stubs+=("$build/dos/PACK.EXE")
 
 cat "$work/BIG.BIN" >/dev/null
@@ -63,7 +65,7 @@ for stub in "${stubs[@]}"; do
     name=$(basename "$stub")
     dir=$work/pkg-$name
     make_package "$dir" "$stub"
-    start=$(( $(stat -c %s "$stub") + 25 + 19 + 2 ))
+    start=$(( $(stat -c %s "$stub") + 25 + 19 ))
     t_inst=$(best install "$dir")
     (cd "$dir" && "$pack" </dev/null) || { echo "install with stub $name failed" >&2; exit 1; }
     echo "install 200 MiB, stub $name (payload at $start, $((start % 4096)) into its page):" \

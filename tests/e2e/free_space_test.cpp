@@ -15,10 +15,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A tmpfs of 64 KiB mounted on a fresh directory, unmounted on destruction.
+// A tmpfs of 64 KiB mounted on the new directory strMount, unmounted on
+// destruction.
 class SmallDisk {
 public:
-    SmallDisk()
+    explicit SmallDisk(const std::string& strMount) : m_strMount(strMount)
     {
         MakeDir(m_strMount);
         if (::mount("tmpfs", m_strMount.c_str(), "tmpfs", 0, "size=64k") == 0)
@@ -36,8 +37,7 @@ public:
     const std::string& Path() const { return m_strMount; }
 
 private:
-    TempDir m_dir;
-    std::string m_strMount = m_dir / "small";
+    std::string m_strMount;
     bool m_bMounted = false;
     std::string m_strWhy;
 };
@@ -70,14 +70,15 @@ TEST(FreeSpace, FilesRoundedToBlocksMustFitTheTarget)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.szName);
-        SmallDisk disk;
+        TempDir dir;
+        SmallDisk disk(dir / "small");
         if (!disk.Mounted())
             GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Why();
-        TempDir dir;
         WriteFile(dir / "KORMIDEX.EXE", Package(PlaceholderStub(), row.files, {}));
         RunOptions opts;
         opts.strCwd = dir.Path();
-        opts.args = {"-U" + disk.Path() + "/"};
+        // Relative, as any "-P" in an absolute scratch path would choose pack mode.
+        opts.args = {"-Usmall/"};
         opts.env["COMSPEC"] = WriteRecordingShell(dir / "sh", dir / "log");
         Result r = RunPack(opts);
         EXPECT_FALSE(r.bTimedOut);

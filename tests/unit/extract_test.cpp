@@ -107,12 +107,11 @@ TEST_F(ExtractTest, SizeZeroRecordIsSkipped)
     }
 }
 
-TEST_F(ExtractTest, FirstPieceEndsOnAPageOffsetAndTheRestAreWholeChunks)
+TEST_F(ExtractTest, FilesAreWrittenInWholeChunksFromTheirFirstByte)
 {
-    // The payload starts at stub + 639: 739 for a 100-byte stub, so the first
-    // piece ends at 32,768 - 739 bytes; 8,192 for a 7,553-byte stub, where
-    // a whole chunk already ends on a page.
-    const long kFirst = 32768 - 739;
+    // Wherever the payload starts (739 and 8,192 bytes in), each file's
+    // pieces are counted from its own first byte, so that every write to it
+    // starts on a multiple of 32,768.
     const struct {
         const char* szName;
         size_t nStub;
@@ -120,12 +119,12 @@ TEST_F(ExtractTest, FirstPieceEndsOnAPageOffsetAndTheRestAreWholeChunks)
         std::vector<long> chunks;
     } cases[] = {
         {"one_byte", 100, 1, {1}},
-        {"one_byte_short_of_the_first_piece", 100, kFirst - 1, {kFirst - 1}},
-        {"exactly_the_first_piece", 100, kFirst, {kFirst}},
-        {"one_byte_past_the_first_piece", 100, kFirst + 1, {kFirst, 1}},
-        {"first_piece_and_a_full_chunk", 100, kFirst + 32768, {kFirst, 32768}},
-        {"first_piece_two_chunks_and_a_part", 100, kFirst + 2 * 32768 + 5, {kFirst, 32768, 32768, 5}},
-        {"payload_on_a_page_takes_whole_chunks", 7553, 2 * 32768 + 1, {32768, 32768, 1}},
+        {"one_byte_short_of_a_chunk", 100, 32767, {32767}},
+        {"one_full_chunk", 100, 32768, {32768}},
+        {"one_byte_past_a_chunk", 100, 32769, {32768, 1}},
+        {"two_full_chunks", 100, 65536, {32768, 32768}},
+        {"three_chunks_and_a_part", 100, 3 * 32768 + 5, {32768, 32768, 32768, 5}},
+        {"payload_on_a_page", 7553, 2 * 32768 + 1, {32768, 32768, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -139,18 +138,8 @@ TEST_F(ExtractTest, FirstPieceEndsOnAPageOffsetAndTheRestAreWholeChunks)
         EXPECT_TRUE(m_atRun["C:\\SETUP\\FIRST.DAT"] == Pattern(c.nSize, 5)) << "contents differ";
         EXPECT_EQ(m_atRun["C:\\SETUP\\NEXT.DAT"], "next");
         EXPECT_EQ(fake::WriteResults("C:\\SETUP\\FIRST.DAT"), c.chunks);
-        // Every payload read after a file's first starts on a page offset.
-        for (size_t i = 1; i < c.chunks.size(); ++i) {
-            const std::vector<fake::IoCall>& log = fake::IoLog();
-            long lStart = static_cast<long>(c.nStub) + 639;
-            long lAt = lStart;
-            for (size_t k = 0; k < i; ++k)
-                lAt += c.chunks[k];
-            EXPECT_EQ(lAt % 4096, 0) << "piece " << i;
-            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [lAt](const fake::IoCall& call) {
-                return call.op == fake::OP_READ && call.sPath == kPackage && call.lPos == lAt;
-            })) << "no read at " << lAt;
-        }
+        // The second file's one write starts at its offset 0 too.
+        EXPECT_EQ(fake::WriteResults("C:\\SETUP\\NEXT.DAT"), std::vector<long>{4});
     }
 }
 
@@ -352,17 +341,16 @@ TEST_F(ExtractTest, OutputThatCannotBeCreatedStopsBeforeAnyCommand)
 TEST_F(ExtractTest, ReadAndWriteFailuresWriteOnlyBytesRead)
 {
     const uint32_t ulStart = 100 + 25 + 19 + 576;
-    // The first piece ends on the page offset 32,768, where the second starts.
-    const uint32_t ulSecond = 32768;
+    const uint32_t ulSecond = ulStart + 32768;
     const FailureCase cases[] = {
         {"payload_read_fails",
          [ulStart] { fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart ? -1 : n; }); },
          UNPACK_IO_ERROR},
         {"second_chunk_fails",
-         [] { fake::SetReadRule(kPackage, [](uint32_t ulPos, uint16_t n) { return ulPos >= ulSecond ? -1 : n; }); },
+         [ulSecond] { fake::SetReadRule(kPackage, [ulSecond](uint32_t ulPos, uint16_t n) { return ulPos >= ulSecond ? -1 : n; }); },
          UNPACK_IO_ERROR},
         {"second_chunk_delivers_nothing",
-         [] { fake::SetReadRule(kPackage, [](uint32_t ulPos, uint16_t n) { return ulPos >= ulSecond ? 0 : n; }); },
+         [ulSecond] { fake::SetReadRule(kPackage, [ulSecond](uint32_t ulPos, uint16_t n) { return ulPos >= ulSecond ? 0 : n; }); },
          UNPACK_IO_ERROR},
         {"disk_full", [] { fake::SetDiskSpace(1000); }, UNPACK_IO_ERROR},
         {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 2); }, UNPACK_IO_ERROR},

@@ -202,4 +202,40 @@ TEST_F(VerifyExtractTest, FreeSpaceIsAskedOfTheTargetsDirectory)
     }
 }
 
+TEST_F(VerifyExtractTest, EveryFailingCallBeforeTheCommandsStopsCleanly)
+{
+    // Each call of these kinds fails in turn, up to well past the last one
+    // of an install; whatever stops, stops with one line, nothing left and
+    // no command run, and no handle or block is held.
+    const struct {
+        const char* szName;
+        fake::Op op;
+    } cases[] = {
+        {"malloc", fake::OP_MALLOC}, {"open", fake::OP_OPEN},         {"read", fake::OP_READ},
+        {"seek", fake::OP_SEEK},     {"filelength", fake::OP_FILELENGTH}, {"write", fake::OP_WRITE},
+    };
+    for (const auto& c : cases) {
+        int nStopped = 0;
+        for (int nNth = 1; nNth <= 30; ++nNth) {
+            SCOPED_TRACE(std::string(c.szName) + " call " + std::to_string(nNth));
+            fake::Reset();
+            Prepare();
+            fake::PutFile(kPackage, Good());
+            fake::FailCall(c.op, nNth);
+            int nResult = UnpackFiles(kTarget, kPackage);
+            if (nResult != UNPACK_DONE) {
+                ++nStopped;
+                EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+                EXPECT_FALSE(Ran()) << "a command ran after a failure";
+                EXPECT_NE(nResult, UNPACK_DAMAGED) << "a failed call was taken for damage";
+                EXPECT_NE(nResult, UNPACK_NO_SPACE) << "a failed call was taken for a full drive";
+            }
+            EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage});
+            EXPECT_EQ(fake::OpenHandles(), 0);
+            EXPECT_EQ(fake::LiveBlocks(), 0u);
+        }
+        EXPECT_GT(nStopped, 0) << c.szName << ": no failure of this call stopped the install";
+    }
+}
+
 }  // namespace

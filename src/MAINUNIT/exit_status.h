@@ -17,7 +17,8 @@ enum {
     EXIT_REFUSED = 9,        // pack: the script or stub cannot make a valid package
     EXIT_NO_STUB = 10,       // pack: "pack.exe" does not open
     EXIT_DAMAGED = 13,       // unpack, test: a file or the head fails its checksum
-    EXIT_NO_SPACE = 14       // unpack: the target drive has too little free space
+    EXIT_NO_SPACE = 14,      // unpack: the target drive has too little free space
+    EXIT_OLD_MACHINE = plat::STARTUP_OLD_MACHINE  // DOS: processor before the 80386 or DOS before 3.0
 };
 
 #endif

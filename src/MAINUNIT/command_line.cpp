@@ -6,6 +6,7 @@
 #include "package/file_names.h"
 #include "platform/platform.h"
 #include "unpack/extract.h"
+#include "unpack/install_run.h"
 #include "unpack/list_mode.h"
 #include "unpack/test_mode.h"
 
@@ -26,13 +27,27 @@ int StatusOfUnpack(int rc)
         return EXIT_INPUT_ENDED;
     case UNPACK_NO_MEMORY:
         return EXIT_NO_MEMORY;
+    case UNPACK_INTERRUPTED:
+        return EXIT_INTERRUPTED;
+    case UNPACK_NO_INTERPRETER:
+        return EXIT_NO_INTERPRETER;
     case UNPACK_DAMAGED:
         return EXIT_DAMAGED;
     case UNPACK_NO_SPACE:
         return EXIT_NO_SPACE;
+    case UNPACK_EXISTS:
+        return EXIT_EXISTS;
     default:
         return EXIT_IO_ERROR;
     }
+}
+
+// A break during the installation: what the run created goes, then the
+// program ends.
+void OnBreak()
+{
+    CleanUpAfterBreak();
+    plat::exit(EXIT_INTERRUPTED);
 }
 
 }  // namespace
@@ -65,5 +80,8 @@ int RunInstaller(int argc, char** argv)
         return StatusOfUnpack(TestPackage(g_szPackageName));
     if (chMode == 'L')
         return StatusOfUnpack(ListPackage(g_szPackageName));
-    return StatusOfUnpack(UnpackFiles(szTargetPath, g_szPackageName));
+    plat::onbreak(OnBreak);
+    int nStatus = StatusOfUnpack(UnpackFiles(szTargetPath, g_szPackageName));
+    plat::onbreak(nullptr);
+    return nStatus;
 }

@@ -9,10 +9,10 @@
 
 // For the open package nHandle (ulLength bytes, tables checked): reads its
 // checksums into *pck, reads its head (the file position is then the
-// payload start) and checks it, and checks that the files fit under
-// szTargetPath. UNPACK_DONE, or an UNPACK_ result after one line. *pck is
-// released by the caller with ReleaseChecksums in either case.
-int PrepareExtraction(const char* szFile, int nHandle, uint32_t ulLength, const char* szTargetPath,
-                      const FILEHEADER* pfh, uint16_t nCount, uint32_t ulStartPos, PCHECKSUMS pck);
+// payload start) and checks it. UNPACK_DONE, or an UNPACK_ result after one
+// line. *pck is released by the caller with ReleaseChecksums in either case.
+// The free space is checked later, once the target directory is fixed.
+int PrepareExtraction(const char* szFile, int nHandle, uint32_t ulLength, const FILEHEADER* pfh,
+                      uint16_t nCount, uint32_t ulStartPos, PCHECKSUMS pck);
 
 #endif

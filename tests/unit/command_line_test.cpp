@@ -24,17 +24,17 @@ struct ArgCase {
     const char* szName;
     std::vector<std::string> args;   // behind the program's own path
     Mode mode;
-    std::string sValue;              // target path, or script name
+    std::string sValue;              // target directory (absolute), or script name
     std::vector<std::string> after;  // the arguments after the scan
 };
 
 const ArgCase kArgCases[] = {
-    {"no_arguments_unpack_to_current_directory", {}, UNPACK, ".\\", {}},
+    {"no_arguments_unpack_to_current_directory", {}, UNPACK, "A:\\", {}},
     {"lower_case_switch_is_upper_cased", {"-uc:\\"}, UNPACK, "C:\\", {"-UC:\\"}},
     {"directory_is_upper_cased", {"-uc:\\temp\\"}, UNPACK, "C:\\TEMP\\", {"-UC:\\TEMP\\"}},
     {"later_target_wins", {"-UC:\\", "-UD:\\"}, UNPACK, "D:\\", {"-UC:\\", "-UD:\\"}},
-    {"switch_alone_gives_empty_target", {"-U"}, UNPACK, "", {"-U"}},
-    {"value_from_third_character", {"x-uc:\\"}, UNPACK, "UC:\\", {"X-UC:\\"}},
+    {"switch_alone_gives_empty_target", {"-U"}, UNPACK, "A:\\", {"-U"}},
+    {"value_from_third_character", {"x-uc:\\"}, UNPACK, "A:\\UC:\\", {"X-UC:\\"}},
     {"other_arguments_upper_cased_and_ignored", {"hello", "-uc:\\"}, UNPACK, "C:\\", {"HELLO", "-UC:\\"}},
     {"pack_switch_ends_the_scan", {"-uc:\\", "-psetup.ini", "-ud:\\"}, PACK, "SETUP.INI",
      {"-UC:\\", "-PSETUP.INI", "-ud:\\"}},
@@ -43,8 +43,8 @@ const ArgCase kArgCases[] = {
     {"script_from_third_character", {"x-pa.ini"}, PACK, "PA.INI", {"X-PA.INI"}},
     {"test_switch_in_lower_case", {"-t"}, TEST, "", {"-T"}},
     {"list_switch", {"-L"}, LIST, "", {"-L"}},
-    {"test_switch_must_be_whole", {"-TX"}, UNPACK, ".\\", {"-TX"}},
-    {"list_switch_inside_an_argument_is_no_switch", {"x-l"}, UNPACK, ".\\", {"X-L"}},
+    {"test_switch_must_be_whole", {"-TX"}, UNPACK, "A:\\", {"-TX"}},
+    {"list_switch_inside_an_argument_is_no_switch", {"x-l"}, UNPACK, "A:\\", {"X-L"}},
     {"first_of_test_and_list_wins", {"-l", "-t"}, LIST, "", {"-L", "-T"}},
     {"test_beats_a_later_target", {"-t", "-uc:\\"}, TEST, "", {"-T", "-UC:\\"}},
     {"test_beats_a_later_pack_switch_which_ends_the_scan", {"-t", "-pa.ini", "-l"}, TEST, "",
@@ -96,13 +96,15 @@ TEST_F(CommandLineTest, ArgumentScan)
         }
         if (c.mode == TEST || c.mode == LIST) {
             EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty()) << "a file was written";
+            EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty()) << "a file was written";
             EXPECT_TRUE(fake::SystemLines().empty()) << "a command ran";
             EXPECT_EQ(fake::Stdout(), c.mode == TEST ? "file \"A.DAT\" 3 bytes: not checked: no checksums\n"
                                                      : "file \"A.DAT\" 3 bytes\ncommand 1: disks \"\" needs \"\""
                                                        " runs \"RUN\"\nchecksums: no\n");
         } else if (c.mode == UNPACK) {
-            // The one carried file is created under the target path, then removed.
-            EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE), std::vector<std::string>{c.sValue + "A.DAT"});
+            // The one carried file is created in the target directory, then removed.
+            EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE_NEW), std::vector<std::string>{c.sValue + "A.DAT"});
+            EXPECT_FALSE(fake::HasFile(c.sValue + "A.DAT"));
             for (const std::string& sRead : fake::OpenedPaths(plat::OPEN_READ)) {
                 EXPECT_EQ(sRead, kPackage) << "unpack mode read another file";
             }
@@ -138,7 +140,7 @@ TEST_F(CommandLineTest, EmptyProgramPathIsAccepted)
 {
     Argv argv({""});
     EXPECT_EQ(RunInstaller(argv.argc(), argv.argv()), EXIT_DONE);
-    EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE), std::vector<std::string>{".\\A.DAT"});
+    EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE_NEW), std::vector<std::string>{"A:\\A.DAT"});
 }
 
 }  // namespace

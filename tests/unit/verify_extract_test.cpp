@@ -100,12 +100,12 @@ TEST_F(VerifyExtractTest, ChecksumsDecideWhetherTheInstallGoesOn)
         // Clean-up: whatever the outcome, only the package is left.
         EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage});
         if (!c.bAnyCreated) {
-            EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty()) << "a file was created";
+            EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty()) << "a file was created";
         }
         // A damaged file is found after its own bytes, so the ones after it
         // were never created.
         if (c.nResult == UNPACK_DAMAGED && c.bAnyCreated) {
-            const std::vector<std::string> created = fake::OpenedPaths(plat::OPEN_CREATE);
+            const std::vector<std::string> created = fake::OpenedPaths(plat::OPEN_CREATE_NEW);
             ASSERT_FALSE(created.empty());
             EXPECT_NE(c.sErr.find(created.back().substr(sizeof kTarget - 1)), std::string::npos)
                 << "extraction went on past the damaged file " << created.back();
@@ -168,7 +168,7 @@ TEST_F(VerifyExtractTest, TooLittleFreeSpaceWritesNothing)
         if (c.nResult == UNPACK_NO_SPACE) {
             EXPECT_EQ(fake::Stderr(), "not enough free space for the files under \"C:\\SETUP\\\": they need 41472 "
                                       "bytes, " + std::to_string(c.ulFree) + " bytes are free\n");
-            EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty()) << "a file was created";
+            EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty()) << "a file was created";
         } else {
             EXPECT_EQ(fake::Stderr(), "");
         }
@@ -186,9 +186,9 @@ TEST_F(VerifyExtractTest, FreeSpaceIsAskedOfTheTargetsDirectory)
         const char* szAsked;
     } cases[] = {
         {"directory_with_separator", "C:\\SETUP\\", "C:\\SETUP\\"},
-        {"prefix_after_the_directory", "C:\\SETUP\\NEW_", "C:\\SETUP\\"},
-        {"drive_only", "C:", "C:"},
-        {"current_directory", "", ""},
+        {"level_made_first_is_asked", "C:\\SETUP\\NEW_", "C:\\SETUP\\NEW_\\"},
+        {"drive_only_is_its_current_directory", "C:", "C:\\"},
+        {"empty_is_the_current_directory", "", "A:\\"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);

@@ -39,11 +39,11 @@ const char* NameFault(int rc)
     case NAME_ESCAPES:
         return "is not a bare file name";
     case NAME_WILDCARD:
-        return "holds a wildcard (* or ?)";
+        return "holds a wildcard";
     case NAME_BAD_CHARACTER:
         return "holds a blank or one of \"+,;<=>[]|";
     case NAME_NOT_8_3:
-        return "is not a DOS 8.3 name (1 to 8 characters, optionally a dot and 1 to 3 more)";
+        return "is not a DOS 8.3 name";
     default:
         return "is a DOS device name";
     }
@@ -106,15 +106,13 @@ int NextPiece(ScriptLines* pLines, bool* pbEnd)
     bool bRead = plat::fgets(pLines->szTmp, LINE_SIZE, pLines->pScript) != nullptr;
     if (pLines->bLineEnded)
         ++pLines->uLine;
-    switch (plat::textfault(pLines->pScript)) {
+    int nFault = plat::textfault(pLines->pScript);
+    switch (nFault) {
     case plat::TEXT_NUL_BYTE:
-        plat::eprintf("pack script \"%s\" holds a NUL byte on line %u: it is no text file\n",
-                      pLines->szIniFile, pLines->uLine);
-        return READ_REFUSED;
     case plat::TEXT_BARE_CR:
-        plat::eprintf("pack script \"%s\" ends line %u with a CR alone: lines must end in CR LF"
-                      " or LF\n",
-                      pLines->szIniFile, pLines->uLine);
+        plat::eprintf("pack script \"%s\" holds %s on line %u\n", pLines->szIniFile,
+                      nFault == plat::TEXT_NUL_BYTE ? "a NUL byte" : "a CR without LF",
+                      pLines->uLine);
         return READ_REFUSED;
     case plat::TEXT_READ_FAILED:
         plat::eprintf("cannot read pack script \"%s\"\n", pLines->szIniFile);

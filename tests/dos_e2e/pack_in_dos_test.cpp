@@ -62,11 +62,13 @@ TEST(PackInDos, WritesThePackageTheHostProgramWrites)
     const std::string sDosPackage = c.Read("KORMIDEX.EXE");
     EXPECT_TRUE(sDosPackage == sHostPackage)
         << "DOS package " << sDosPackage.size() << " bytes, host package " << sHostPackage.size() << " bytes";
-    // Both agree on a whole package: stub, marker, 3 + 3 records, payload.
-    EXPECT_EQ(sStub.size() + 25 + 3 * 19 + 3 * 576 + 16 + 70000, sDosPackage.size());
+    // Both agree on a whole package: stub, marker, 3 + 3 records, payload,
+    // checksum trailer.
+    const size_t nTrailer = scenario::TrailerSize(3);
+    EXPECT_EQ(sStub.size() + 25 + 3 * 19 + 3 * 576 + 16 + 70000 + nTrailer, sDosPackage.size());
     EXPECT_EQ(sStub, sDosPackage.substr(0, sStub.size()));
     EXPECT_EQ(scenario::PackageMarker(), sDosPackage.substr(sStub.size(), 21));
-    EXPECT_EQ(files.at("DATA.BIN"), sDosPackage.substr(sDosPackage.size() - 70000));
+    EXPECT_EQ(files.at("DATA.BIN"), sDosPackage.substr(sDosPackage.size() - nTrailer - 70000, 70000));
 }
 
 struct PackFailure {
@@ -147,8 +149,9 @@ TEST(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
     // What the rows promise, beyond agreeing with the host.
     EXPECT_EQ(sOld, c.Read("R0/KORMIDEX.EXE"));
     std::string sMissing = c.Read("R1/KORMIDEX.EXE");
-    EXPECT_EQ(sStub.size() + 25 + 3 * 19 + 576 + 5, sMissing.size());
-    EXPECT_EQ("aaabb", sMissing.substr(sMissing.size() - 5)) << "the empty record takes no payload bytes";
+    const size_t nPayloadEnd = sStub.size() + 25 + 3 * 19 + 576 + 5;
+    EXPECT_EQ(nPayloadEnd + scenario::TrailerSize(3), sMissing.size());
+    EXPECT_EQ("aaabb", sMissing.substr(nPayloadEnd - 5, 5)) << "the empty record takes no payload bytes";
     EXPECT_EQ(sOld, c.Read("R2/KORMIDEX.EXE"));
     EXPECT_EQ(sOld, c.Read("R3/KORMIDEX.EXE"));
     EXPECT_EQ(sOld, c.Read("R4/KORMIDEX.EXE"));

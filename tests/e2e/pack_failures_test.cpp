@@ -194,7 +194,7 @@ TEST(PackFailures, RefusalsLeaveTheOldPackageUntouched)
         {"script with a NUL byte", {"[files]", "f=A.TXT", std::string("junk\0", 5)}, strStub,
          "holds a NUL byte on line 3"},
         {"script with CR-only line ends", {"[files]\rf=A.TXT\r[Command]\rCmdLine=go"}, strStub,
-         "ends line 1 with a CR alone"},
+         "holds a CR without LF on line 1"},
         {"device name as a listed file", {"[files]", "f=CON.TXT"}, strStub, "is a DOS device name"},
         {"name with a blank", {"[files]", "f=MY FILE.TXT"}, strStub, "holds a blank"},
         {"needed file outside the target", {"[Command]", "CmdNeedFiles=A.TXT,..\\X", "CmdLine=go"},
@@ -286,7 +286,7 @@ TEST(PackFailures, PayloadStartingExactlyAt32768IsWrittenAndInstalls)
     ASSERT_TRUE(SameBytes(Package(strStub, {{"DATA.BIN", strData}},
                                   {{"", "", "copy DATA.BIN GOT.BIN"}}),
                           *package));
-    EXPECT_EQ(strData, package->substr(32768));
+    EXPECT_EQ(strData, package->substr(32768, strData.size()));
 
     // The package installs: its head ends with the last byte of the first chunk.
     MakeDir(dir / "inst");

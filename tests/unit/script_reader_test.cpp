@@ -366,17 +366,17 @@ TEST_F(ScriptReaderTest, ScriptsThatAreNoTextAreRefused)
 {
     const TextCase cases[] = {
         {"nul_byte_in_the_files_section", "[files]\na=A.DAT\nb=B.D\0AT\n[Command1]\n"s,
-         READ_REFUSED, "pack script \"SETUP.INI\" holds a NUL byte on line 3: it is no text file\n"},
+         READ_REFUSED, "pack script \"SETUP.INI\" holds a NUL byte on line 3\n"},
         {"nul_byte_after_a_crlf_line", "[files]\r\na=A.DAT\r\n\0\r\n"s, READ_REFUSED,
-         "pack script \"SETUP.INI\" holds a NUL byte on line 3: it is no text file\n"},
+         "pack script \"SETUP.INI\" holds a NUL byte on line 3\n"},
         {"nul_byte_in_a_long_line", "[files]\n" + std::string(300, 'k') + std::string(1, '\0') + "\n",
-         READ_REFUSED, "pack script \"SETUP.INI\" holds a NUL byte on line 2: it is no text file\n"},
+         READ_REFUSED, "pack script \"SETUP.INI\" holds a NUL byte on line 2\n"},
         {"cr_only_line_ends", "[files]\ra=A.DAT\rb=B.DAT\r", READ_REFUSED,
-         "pack script \"SETUP.INI\" ends line 1 with a CR alone: lines must end in CR LF or LF\n"},
+         "pack script \"SETUP.INI\" holds a CR without LF on line 1\n"},
         {"cr_only_after_lf_lines", "; made on two systems\n[files]\na=A.DAT\rb=B.DAT\n", READ_REFUSED,
-         "pack script \"SETUP.INI\" ends line 3 with a CR alone: lines must end in CR LF or LF\n"},
+         "pack script \"SETUP.INI\" holds a CR without LF on line 3\n"},
         {"binary_junk", "MZ\x90\0\x03\0\0\0[files]\n"s, READ_REFUSED,
-         "pack script \"SETUP.INI\" holds a NUL byte on line 1: it is no text file\n"},
+         "pack script \"SETUP.INI\" holds a NUL byte on line 1\n"},
         {"read_failure_in_the_script", "", READ_IO_ERROR, "cannot read pack script \"SETUP.INI\"\n"},
     };
     for (const TextCase& c : cases) {

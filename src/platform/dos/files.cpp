@@ -94,6 +94,14 @@ int32_t filelength(int nHandle)
     return static_cast<int32_t>(ulSize);
 }
 
+int seek(int nHandle, uint32_t ulOffset)
+{
+    if (!IsValid(nHandle))
+        return -1;
+    uint32_t ulPos = 0;
+    return dos::SeekFileTo(static_cast<uint16_t>(nHandle), dos::SEEK_FROM_START, ulOffset, &ulPos) ? 0 : -1;
+}
+
 int remove(const char* szPath)
 {
     return dos::DosResult(dos::DeleteFile(szPath)) < 0 ? -1 : 0;

@@ -1,7 +1,8 @@
 // Pack mode on any script text, with one fault of the platform chosen by
 // the first two bytes. A refusal leaves the earlier package as it was; a
 // package that is written is one that unpack mode accepts, carrying every
-// listed file's bytes under a DOS 8.3 name.
+// listed file's bytes under a DOS 8.3 name, with a checksum trailer that
+// holds.
 #include <cstring>
 #include <map>
 #include <string>
@@ -13,7 +14,9 @@
 #include "fuzz_support.h"
 #include "package/records.h"
 #include "unpack/locator.h"
+#include "platform/platform.h"
 #include "unpack/package_check.h"
+#include "unpack/trailer_reader.h"
 
 namespace {
 
@@ -108,7 +111,16 @@ void CheckPackage(const std::string& sPackage, const std::map<std::string, std::
                       "a carried file's bytes differ from the listed file");
         ulAt += files[i].ulSize;
     }
-    fuzz::Require(ulAt == sPackage.size(), "the package holds bytes behind its payload");
+    // Behind the payload only the checksum trailer, and it must hold.
+    std::vector<uint32_t> crcs(nCount + 1u);
+    uint32_t ulHeadCrc = 0;
+    int nHandle = plat::open(kPackage, plat::OPEN_READ);
+    fuzz::Require(nHandle >= 0, "the written package does not open");
+    fuzz::Require(ReadTrailer(nHandle, static_cast<uint32_t>(sPackage.size()), nCount, ulAt, crcs.data(), &ulHeadCrc)
+                      == TRAILER_GOOD,
+                  "the written package's checksum trailer does not hold");
+    fuzz::Require(CheckHead(nHandle, ulStart, ulHeadCrc) == HEAD_MATCHES, "the written package's head fails its CRC");
+    plat::close(nHandle);
     for (uint16_t i = 0; i < nCmdCount; ++i) {
         std::string sList = commands[i].szNeedFiles;
         size_t nFrom = 0;

@@ -69,22 +69,9 @@ install_package_dos() {
         done
         printf 'IF ERRORLEVEL 255 ECHO 255>>D:\\RC.TXT\r\n'
     } >"$tools/RUN.BAT"
-    cat >"$tools/dosbox.conf" <<'CONF'
-[sdl]
-fullscreen=false
-[dosbox]
-memsize=16
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[midi]
-mpu401=none
-[cpu]
-cycles=max
-CONF
-    # A batch started from -c needs CALL for control to come back (DOSBox).
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 120 dosbox -conf "$tools/dosbox.conf" \
+    # The tests' DOSBox configuration: quiet and fast without a display. A
+    # batch started from -c needs CALL for control to come back (DOSBox).
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 120 dosbox -conf "$root/tests/support/dosbox.conf" \
         -c "mount a \"$floppy\" -t floppy" -c "mount c \"$disk\"" -c "mount d \"$tools\"" \
         -c "d:" -c "call RUN.BAT" -c "exit" >"$tools/dosbox.log" 2>&1 || {
         echo "DOSBox did not finish; its log:" >&2

@@ -2,10 +2,34 @@
 
 #include "MAINUNIT/exit_status.h"
 #include "MAINUNIT/pack_mode.h"
-#include "MAINUNIT/transfer_buffer.h"
+#include "package/transfer.h"
 #include "package/file_names.h"
 #include "platform/platform.h"
 #include "unpack/extract.h"
+
+namespace {
+
+int StatusOfUnpack(int rc)
+{
+    switch (rc) {
+    case UNPACK_DONE:
+        return EXIT_DONE;
+    case UNPACK_NO_PACKAGE:
+        return EXIT_NO_PACKAGE;
+    case UNPACK_BAD_PACKAGE:
+        return EXIT_BAD_PACKAGE;
+    case UNPACK_CANNOT_CREATE:
+        return EXIT_CANNOT_CREATE;
+    case UNPACK_INPUT_ENDED:
+        return EXIT_INPUT_ENDED;
+    case UNPACK_NO_MEMORY:
+        return EXIT_NO_MEMORY;
+    default:
+        return EXIT_IO_ERROR;
+    }
+}
+
+}  // namespace
 
 int RunInstaller(int argc, char** argv)
 {
@@ -23,5 +47,5 @@ int RunInstaller(int argc, char** argv)
         if (plat::strstr(szArg, "-U") != nullptr)
             szTargetPath = szArg + 2;
     }
-    return UnpackFiles(szTargetPath, g_szPackageName);
+    return StatusOfUnpack(UnpackFiles(szTargetPath, g_szPackageName));
 }

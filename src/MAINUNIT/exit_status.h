@@ -2,13 +2,15 @@
 #ifndef MAINUNIT_EXIT_STATUS_H
 #define MAINUNIT_EXIT_STATUS_H
 
+#include "platform/startup_status.h"
+
 enum {
     EXIT_DONE = 0,           // installed; or package written with every file
     EXIT_NO_PACKAGE = 1,     // unpack: the package file does not open
     EXIT_BAD_PACKAGE = 2,    // unpack: not a valid package; nothing was done
     EXIT_CANNOT_CREATE = 3,  // unpack: an output file cannot be created
     EXIT_INPUT_ENDED = 4,    // unpack: standard input ended at the disk prompt
-    EXIT_NO_MEMORY = 5,      // either: the free store cannot hold a table
+    EXIT_NO_MEMORY = plat::STARTUP_NO_MEMORY,  // either: the free store cannot hold a table
     EXIT_IO_ERROR = 6,       // either: a read or write failed
     EXIT_NO_SCRIPT = 7,      // pack: the pack script does not open
     EXIT_MISSING_FILE = 8,   // pack: a listed file does not open

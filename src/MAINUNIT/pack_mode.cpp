@@ -8,6 +8,14 @@
 
 namespace {
 
+// Both tables and their counts, as the script passes fill them.
+struct PackTables {
+    uint16_t nCount;
+    uint16_t nCmdCount;
+    PFILEHEADER pfh;
+    PMYEXEDATA pmed;
+};
+
 int StatusOfHeader(int rc)
 {
     switch (rc) {
@@ -35,44 +43,102 @@ bool HeadCanFit(const char* szIni, uint16_t nCount, uint16_t nCmdCount)
     return false;
 }
 
-// Status of a filling pass that should find the nCounted entries it counted.
-int StatusOfFilling(const char* szIni, int rc, uint16_t nFilled, uint16_t nCounted)
+// The exit status of a script pass that ran after the first pass had opened
+// the script. A counting pass (bCounting) has reported its own refusals; a
+// filling pass must find the nCounted entries it was given room for. A
+// script that no longer opens or reads otherwise has changed.
+int StatusOfPass(const char* szIni, int rc, bool bCounting, uint16_t nFilled, uint16_t nCounted)
 {
-    if (rc == READ_REFUSED)
+    if (rc == READ_REFUSED || (bCounting && rc == READ_TOO_MANY))
         return EXIT_REFUSED;  // the reader has said which entry
-    if (rc != READ_DONE || nFilled != nCounted) {
-        plat::eprintf("pack script \"%s\" changed while it was read; no package was written\n",
-                      szIni);
-        return EXIT_REFUSED;
+    if (rc == READ_NO_MEMORY) {
+        plat::eprintf("not enough memory to read pack script \"%s\"\n", szIni);
+        return EXIT_NO_MEMORY;
     }
+    if (rc == READ_DONE && (bCounting || nFilled == nCounted))
+        return EXIT_DONE;
+    plat::eprintf("pack script \"%s\" changed while it was read; no package was written\n",
+                  szIni);
+    return EXIT_REFUSED;
+}
+
+// Takes a zero-filled table of nBytes into *pp; zero-filled records make the
+// same inputs give the same package. The exit status.
+int NewTable(const char* szIni, void** pp, size_t nBytes)
+{
+    // One spare byte keeps an empty table a valid block.
+    *pp = plat::malloc(nBytes + 1);
+    if (*pp == nullptr) {
+        plat::eprintf("not enough memory for the tables of pack script \"%s\"\n", szIni);
+        return EXIT_NO_MEMORY;
+    }
+    plat::memset(*pp, 0, nBytes);
     return EXIT_DONE;
 }
 
-void* NewTable(size_t nBytes)
+int NewTables(const char* szIni, PackTables* pt)
 {
-    // One spare byte keeps an empty table a valid block; zero-filled records
-    // make the same inputs give the same package.
-    void* p = plat::malloc(nBytes + 1);
-    if (p != nullptr)
-        plat::memset(p, 0, nBytes);
-    return p;
+    void* pFiles = nullptr;
+    void* pCommands = nullptr;
+    int nStatus = NewTable(szIni, &pFiles, static_cast<size_t>(pt->nCount) * sizeof(FILEHEADER));
+    if (nStatus == EXIT_DONE)
+        nStatus = NewTable(szIni, &pCommands,
+                           static_cast<size_t>(pt->nCmdCount) * sizeof(MYEXEDATA));
+    pt->pfh = static_cast<PFILEHEADER>(pFiles);
+    pt->pmed = static_cast<PMYEXEDATA>(pCommands);
+    return nStatus;
 }
 
-// Writes the package from the filled tables; the exit status.
-int WritePackage(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount,
-                 int nStatus)
+// Passes 2 to 4 over a script whose first pass (result rcFirst) counted
+// pt->nCount files: fills the file table, counts and fills the command
+// table. The exit status.
+int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
 {
-    int rc = CreateHeaderFile(pfh, nCount, pmed, nCmdCount);
+    int nStatus = StatusOfPass(szIni, rcFirst, true, 0, 0);
+    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, 0))
+        nStatus = EXIT_REFUSED;
+    void* pFiles = nullptr;
+    if (nStatus == EXIT_DONE)
+        nStatus = NewTable(szIni, &pFiles, static_cast<size_t>(pt->nCount) * sizeof(FILEHEADER));
+    pt->pfh = static_cast<PFILEHEADER>(pFiles);
+    if (nStatus == EXIT_DONE) {
+        uint16_t nFilled = pt->nCount;
+        int rc = HowManyFilesToPack(szIni, pt->pfh, &nFilled);
+        nStatus = StatusOfPass(szIni, rc, false, nFilled, pt->nCount);
+    }
+    if (nStatus == EXIT_DONE) {
+        int rc = HowManyCommandsToPack(szIni, nullptr, &pt->nCmdCount);
+        nStatus = StatusOfPass(szIni, rc, true, 0, 0);
+    }
+    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, pt->nCmdCount))
+        nStatus = EXIT_REFUSED;
+    void* pCommands = nullptr;
+    if (nStatus == EXIT_DONE)
+        nStatus = NewTable(szIni, &pCommands,
+                           static_cast<size_t>(pt->nCmdCount) * sizeof(MYEXEDATA));
+    pt->pmed = static_cast<PMYEXEDATA>(pCommands);
+    if (nStatus == EXIT_DONE) {
+        uint16_t nFilled = pt->nCmdCount;
+        int rc = HowManyCommandsToPack(szIni, pt->pmed, &nFilled);
+        nStatus = StatusOfPass(szIni, rc, false, nFilled, pt->nCmdCount);
+    }
+    return nStatus;
+}
+
+// Writes the package from the filled tables; the exit status (EXIT_MISSING_FILE
+// when a listed file was carried as an empty record).
+int WritePackage(const PackTables* pt)
+{
+    int rc = CreateHeaderFile(pt->pfh, pt->nCount, pt->pmed, pt->nCmdCount);
     if (rc != HEADER_DONE)
         return StatusOfHeader(rc);
-    for (uint16_t j = 0; j < nCount; ++j) {
-        rc = CombineFile(pfh[j].szFileName, pfh[j].ulSize);
-        if (rc == COMBINE_NO_SOURCE) {
-            if (nStatus == EXIT_DONE)
-                nStatus = EXIT_MISSING_FILE;
-        } else if (rc != COMBINE_DONE) {
-            return EXIT_IO_ERROR;
-        }
+    int nStatus = EXIT_DONE;
+    for (uint16_t j = 0; j < pt->nCount && nStatus != EXIT_IO_ERROR; ++j) {
+        rc = CombineFile(pt->pfh[j].szFileName, pt->pfh[j].ulSize);
+        if (rc == COMBINE_NO_SOURCE)
+            nStatus = EXIT_MISSING_FILE;
+        else if (rc != COMBINE_DONE)
+            nStatus = EXIT_IO_ERROR;
     }
     return nStatus;
 }
@@ -81,55 +147,26 @@ int WritePackage(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCm
 
 int PackFiles(const char* szIni)
 {
+    PackTables tables = {0, 0, nullptr, nullptr};
     int nStatus = EXIT_DONE;
-    uint16_t nCount = 0;
-    uint16_t nCmdCount = 0;
-    PFILEHEADER pfh = nullptr;
-    PMYEXEDATA pmed = nullptr;
-
-    // The script is read four times: files counting, files filling,
-    // commands counting, commands filling.
-    int rc = HowManyFilesToPack(szIni, nullptr, &nCount);
-    bool bOpened = rc != READ_NO_SCRIPT;
-    if (!bOpened) {
+    // The script is read four times: files counting, files filling, commands
+    // counting, commands filling. Whether it opens is decided by the first
+    // pass alone; a script missing then still gives a package, with empty
+    // tables.
+    int rc = HowManyFilesToPack(szIni, nullptr, &tables.nCount);
+    if (rc == READ_NO_SCRIPT) {
         plat::eprintf("cannot open pack script \"%s\"\n", szIni);
-        nStatus = EXIT_NO_SCRIPT;
-    } else if (rc != READ_DONE || !HeadCanFit(szIni, nCount, 0)) {
-        return EXIT_REFUSED;
+        nStatus = NewTables(szIni, &tables);
+        if (nStatus == EXIT_DONE)
+            nStatus = WritePackage(&tables);
+        if (nStatus == EXIT_DONE)
+            nStatus = EXIT_NO_SCRIPT;
+    } else {
+        nStatus = ReadTables(szIni, rc, &tables);
+        if (nStatus == EXIT_DONE)
+            nStatus = WritePackage(&tables);
     }
-    pfh = static_cast<PFILEHEADER>(NewTable(static_cast<size_t>(nCount) * sizeof(FILEHEADER)));
-    if (pfh == nullptr) {
-        nStatus = EXIT_NO_MEMORY;
-    } else if (bOpened) {
-        uint16_t nFilled = nCount;
-        rc = HowManyFilesToPack(szIni, pfh, &nFilled);
-        nStatus = StatusOfFilling(szIni, rc, nFilled, nCount);
-    }
-
-    if (nStatus == EXIT_DONE || nStatus == EXIT_NO_SCRIPT) {
-        rc = HowManyCommandsToPack(szIni, nullptr, &nCmdCount);
-        if (rc == READ_REFUSED || rc == READ_TOO_MANY || !HeadCanFit(szIni, nCount, nCmdCount))
-            nStatus = EXIT_REFUSED;
-    }
-    if (nStatus == EXIT_DONE || nStatus == EXIT_NO_SCRIPT) {
-        pmed = static_cast<PMYEXEDATA>(
-            NewTable(static_cast<size_t>(nCmdCount) * sizeof(MYEXEDATA)));
-        if (pmed == nullptr) {
-            nStatus = EXIT_NO_MEMORY;
-        } else if (rc != READ_NO_SCRIPT) {
-            uint16_t nFilled = nCmdCount;
-            int rcFill = HowManyCommandsToPack(szIni, pmed, &nFilled);
-            int nFillStatus = StatusOfFilling(szIni, rcFill, nFilled, nCmdCount);
-            if (nFillStatus != EXIT_DONE)
-                nStatus = nFillStatus;
-        }
-    }
-
-    if (nStatus == EXIT_NO_MEMORY)
-        plat::eprintf("not enough memory for the tables of pack script \"%s\"\n", szIni);
-    else if (nStatus == EXIT_DONE || nStatus == EXIT_NO_SCRIPT)
-        nStatus = WritePackage(pfh, nCount, pmed, nCmdCount, nStatus);
-    plat::free(pfh);
-    plat::free(pmed);
+    plat::free(tables.pfh);
+    plat::free(tables.pmed);
     return nStatus;
 }

@@ -1,6 +1,5 @@
-#include "MAINUNIT/transfer_buffer.h"
+#include "package/transfer.h"
 
-#include "package/records.h"
 #include "platform/platform.h"
 
 // Taken before main runs; RunInstaller stops with a message when it is null.

@@ -1,6 +1,6 @@
 #include "pack/package_writer.h"
 
-#include "MAINUNIT/transfer_buffer.h"
+#include "package/transfer.h"
 #include "package/file_names.h"
 #include "package/marker.h"
 #include "platform/platform.h"
@@ -20,11 +20,21 @@ bool WriteCount(int nHandle, uint16_t nValue)
     return WriteAll(nHandle, ab, 2);
 }
 
-// A package that failed half-way is removed so that it cannot be shipped.
-void DiscardPackage(int nHandle)
+// What went wrong, for DiscardPackage; each holds one %s for a file name.
+const char kWriteFault[] = "cannot write \"%s\"";
+const char kOpenFault[] = "cannot open listed file \"%s\" any more";
+const char kReadFault[] = "cannot read listed file \"%s\" to its end";
+
+// A package that failed half-way is removed so that it cannot be shipped:
+// closes nHandle unless it is -1, removes the package and prints one line,
+// szFault (naming szName) and that the package was removed.
+void DiscardPackage(int nHandle, const char* szFault, const char* szName)
 {
-    plat::close(nHandle);
+    if (nHandle >= 0)
+        plat::close(nHandle);
     plat::remove(g_szPackageName);
+    plat::eprintf(szFault, szName);
+    plat::eprintf("; the incomplete package was removed\n");
 }
 
 // Reads "pack.exe" whole into g_buf; its length through pulSize.
@@ -98,16 +108,9 @@ int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t
                     && WriteCount(nCombinedFileHandle, nCmdCount)
                     && WriteAll(nCombinedFileHandle, pmed,
                                 static_cast<uint16_t>(nCmdCount * sizeof(MYEXEDATA)));
-    if (!bWritten) {
-        DiscardPackage(nCombinedFileHandle);
-        plat::eprintf("cannot write \"%s\"; the incomplete package was removed\n",
-                      g_szPackageName);
-        return HEADER_IO_ERROR;
-    }
-    if (plat::close(nCombinedFileHandle) != 0) {
-        plat::remove(g_szPackageName);
-        plat::eprintf("cannot write \"%s\"; the incomplete package was removed\n",
-                      g_szPackageName);
+    bool bClosed = bWritten && plat::close(nCombinedFileHandle) == 0;
+    if (!bClosed) {
+        DiscardPackage(bWritten ? -1 : nCombinedFileHandle, kWriteFault, g_szPackageName);
         return HEADER_IO_ERROR;
     }
     return HEADER_DONE;
@@ -115,54 +118,38 @@ int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t
 
 int CombineFile(const char* szFile, uint32_t ulSize)
 {
+    int rc = COMBINE_DONE;
+    const char* szFault = nullptr;  // set when the package must be discarded
+    const char* szNamed = szFile;
+    int nPackage = -1;
     int nHandle = plat::open(szFile, plat::OPEN_READ);
-    if (nHandle < 0) {
-        if (ulSize != 0) {
-            plat::remove(g_szPackageName);
-            plat::eprintf("cannot open listed file \"%s\" any more; the incomplete package"
-                          " was removed\n",
-                          szFile);
-            return COMBINE_IO_ERROR;
-        }
+    if (nHandle < 0 && ulSize == 0) {
         plat::eprintf("cannot open listed file \"%s\"; it is carried as an empty record\n",
                       szFile);
-        return COMBINE_NO_SOURCE;
-    }
-    int nCombinedFileHandle = plat::open(g_szPackageName, plat::OPEN_APPEND);
-    if (nCombinedFileHandle < 0) {
-        plat::close(nHandle);
+        rc = COMBINE_NO_SOURCE;
+    } else if (nHandle < 0) {
+        szFault = kOpenFault;  // it opened when its size was taken
+    } else if ((nPackage = plat::open(g_szPackageName, plat::OPEN_APPEND)) < 0) {
         plat::eprintf("cannot open \"%s\" to append \"%s\"\n", g_szPackageName, szFile);
-        return COMBINE_NO_PACKAGE;
+        rc = COMBINE_NO_PACKAGE;
+    } else {
+        int rcCopy = CopyChunks(nHandle, nPackage, ulSize);
+        if (rcCopy == CHUNKS_READ_FAILED)
+            szFault = kReadFault;
+        else if (rcCopy == CHUNKS_WRITE_FAILED)
+            szFault = kWriteFault;
     }
-    int rc = COMBINE_DONE;
-    uint32_t ulPos = 0;
-    while (ulPos < ulSize) {
-        uint32_t ulLeft = ulSize - ulPos;
-        uint32_t ulMax = TRANSFER_SIZE;
-        uint16_t unWant = static_cast<uint16_t>(ulLeft < ulMax ? ulLeft : ulMax);
-        int nRead = plat::read(nHandle, g_buf, unWant);
-        if (nRead <= 0) {
-            plat::close(nHandle);
-            DiscardPackage(nCombinedFileHandle);
-            plat::eprintf("cannot read listed file \"%s\" to its end; the incomplete package"
-                          " was removed\n",
-                          szFile);
-            return COMBINE_IO_ERROR;
-        }
-        if (!WriteAll(nCombinedFileHandle, g_buf, static_cast<uint16_t>(nRead))) {
-            plat::close(nHandle);
-            DiscardPackage(nCombinedFileHandle);
-            plat::eprintf("cannot write \"%s\"; the incomplete package was removed\n",
-                          g_szPackageName);
-            return COMBINE_IO_ERROR;
-        }
-        ulPos += static_cast<uint32_t>(nRead);
+    if (nHandle >= 0)
+        plat::close(nHandle);
+    if (szFault == nullptr && nPackage >= 0) {
+        if (plat::close(nPackage) != 0)
+            szFault = kWriteFault;
+        nPackage = -1;
     }
-    plat::close(nHandle);
-    if (plat::close(nCombinedFileHandle) != 0) {
-        plat::remove(g_szPackageName);
-        plat::eprintf("cannot write \"%s\"; the incomplete package was removed\n",
-                      g_szPackageName);
+    if (szFault == kWriteFault)
+        szNamed = g_szPackageName;
+    if (szFault != nullptr) {
+        DiscardPackage(nPackage, szFault, szNamed);
         rc = COMBINE_IO_ERROR;
     }
     return rc;

@@ -18,6 +18,9 @@ enum {
     HEADER_IO_ERROR = 6       // a read of the stub or a write of the package failed
 };
 
+// Writes the head of a new package: the stub "pack.exe", the marker, both
+// counts and both tables (contents are appended by CombineFile). A HEADER_
+// result; on a failed write the incomplete package is removed.
 int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount);
 
 enum {
@@ -27,7 +30,8 @@ enum {
     COMBINE_IO_ERROR = 3      // a read or write failed, or the file has fewer bytes than its record
 };
 
-// Appends exactly ulSize bytes of szFile, the size its record promises.
+// Appends exactly ulSize bytes of szFile, the size its record promises. On
+// COMBINE_IO_ERROR the incomplete package has been removed.
 int CombineFile(const char* szFile, uint32_t ulSize);
 
 #endif

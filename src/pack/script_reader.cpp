@@ -52,6 +52,20 @@ bool RefuseFileName(const char* szName, const char* szIniFile)
     }
 }
 
+// Opens the script for a pass; READ_DONE with the stream in *ppScript,
+// READ_NO_SCRIPT or READ_NO_MEMORY.
+int OpenScript(const char* szIniFile, plat::TEXTFILE** ppScript)
+{
+    switch (plat::textopen(szIniFile, ppScript)) {
+    case plat::TEXT_OPENED:
+        return READ_DONE;
+    case plat::TEXT_NO_MEMORY:
+        return READ_NO_MEMORY;
+    default:
+        return READ_NO_SCRIPT;
+    }
+}
+
 void ReportTooMany(const char* szWhat, const char* szIniFile)
 {
     plat::eprintf("pack script \"%s\" holds more %s than its table can take\n", szIniFile,
@@ -88,12 +102,12 @@ int GetFileHeaderInfo(const char* szFile, PFILEHEADER pfh, FileType ftThis)
 
 int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount)
 {
-    plat::TEXTFILE* pScript = plat::fopen(szIniFile, "r");
-    if (pScript == nullptr)
-        return READ_NO_SCRIPT;
+    plat::TEXTFILE* pScript = nullptr;
+    int rc = OpenScript(szIniFile, &pScript);
+    if (rc != READ_DONE)
+        return rc;
     uint16_t nCapacity = *pnCount;
     uint16_t nCount = 0;
-    int rc = READ_DONE;
     bool bFindFilesSection = false;
     char szTmp[LINE_SIZE];
     while (plat::fgets(szTmp, LINE_SIZE, pScript) != nullptr) {
@@ -130,12 +144,12 @@ int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount
 
 int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCount)
 {
-    plat::TEXTFILE* pScript = plat::fopen(szIniFile, "r");
-    if (pScript == nullptr)
-        return READ_NO_SCRIPT;
+    plat::TEXTFILE* pScript = nullptr;
+    int rc = OpenScript(szIniFile, &pScript);
+    if (rc != READ_DONE)
+        return rc;
     uint16_t nCapacity = *pnCount;
     uint16_t nCount = 0;
-    int rc = READ_DONE;
     bool bInCommand = false;      // a command header has been seen
     PMYEXEDATA pCurrent = nullptr;  // its record, in the filling pass
     char szTmp[LINE_SIZE];

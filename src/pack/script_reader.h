@@ -13,10 +13,15 @@ enum {
     READ_DONE = 0,
     READ_NO_SCRIPT = 1,   // the script does not open; the count is untouched
     READ_REFUSED = 2,     // an entry does not fit its field; a line on stderr says which
-    READ_TOO_MANY = 3     // more entries than a count or the caller's table holds
+    READ_TOO_MANY = 3,    // more entries than a count or the caller's table holds
+    READ_NO_MEMORY = 4    // the script opens, but its text stream cannot be taken; count untouched
 };
 
+// Counts the [files] entries (pfh null) or also fills pfh with their records,
+// each file opened for its size (see GetFileHeaderInfo). A READ_ result.
 int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount);
+// Counts the command sections (pmed null) or also fills pmed with their
+// records. A READ_ result.
 int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCount);
 
 // Fills *pfh for szFile: its name, ftThis, and its length (0 when it does

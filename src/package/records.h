@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "package/marker.h"
+
 enum FileType : uint16_t { ft_ImportantIni = 1, ft_Normal = 2 };
 
 enum {
@@ -36,7 +38,8 @@ static_assert(sizeof(MYEXEDATA) == 576, "MYEXEDATA is 576 bytes");
 // Offset of the payload behind a stub of ulStub bytes with the given counts.
 inline uint32_t PayloadStart(uint32_t ulStub, uint16_t nCount, uint16_t nCmdCount)
 {
-    return ulStub + 21 + COUNT_SIZE + 19ul * nCount + COUNT_SIZE + 576ul * nCmdCount;
+    return ulStub + MARKER_LENGTH + COUNT_SIZE + static_cast<uint32_t>(sizeof(FILEHEADER)) * nCount
+           + COUNT_SIZE + static_cast<uint32_t>(sizeof(MYEXEDATA)) * nCmdCount;
 }
 
 #endif

@@ -62,9 +62,16 @@ int fullpath(const char* szDir, char* szOut, size_t nSize);
 int diskfree(const char* szDir, uint32_t* pulFree, uint32_t* pulCluster);
 
 // Text-mode reading of a whole file: CR bytes are dropped and a Ctrl-Z byte
-// ends the input. Only the mode "r" exists.
+// ends the input. One implementation (platform/common) over open and read.
 struct TEXTFILE;
-TEXTFILE* fopen(const char* szPath, const char* szMode);
+enum {
+    TEXT_OPENED = 0,
+    TEXT_NO_FILE = 1,   // szPath does not open for reading
+    TEXT_NO_MEMORY = 2  // it opens, but the stream cannot be taken from the free store
+};
+// Opens szPath for reading as text; *ppFile is the stream for TEXT_OPENED
+// and null otherwise (nothing is left open then).
+int textopen(const char* szPath, TEXTFILE** ppFile);
 // Stores at most n - 1 characters, stops after an LF (kept), adds a NUL;
 // null when the input ends before any character.
 char* fgets(char* szBuf, int n, TEXTFILE* pFile);

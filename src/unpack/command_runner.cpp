@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "unpack/file_copy.h"
+#include "unpack/target_path.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int CheckNeedFiles(const char* szTargetPath, PMYEXEDATA pmed)
             rc = RUN_NO_MEMORY;
             break;
         }
-        plat::strcat(plat::strcpy(szFile, szTargetPath), pTokenFile);
+        TargetFilePath(szFile, szTargetPath, pTokenFile);
         if (FileExists(szFile) >= 0) {
             plat::free(szFile);
             pTokenFile = NameAt(data, pmed->szNeedFiles, ++i);

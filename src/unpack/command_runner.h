@@ -13,6 +13,9 @@ enum {
     RUN_NO_MEMORY = 2     // a work buffer could not be taken; nothing more ran
 };
 
+// Runs the whole command table: "cls", then for each record its needed
+// files, the drive change, the command and the change back, then "cls".
+// RUN_DONE, or the CheckNeedFiles result that stopped it.
 int ExecuteFile(const char* szTargetPath, PMYEXEDATA pmed, uint16_t nCmdCount);
 // RUN_DONE once every needed file of *pmed is present under szTargetPath;
 // RUN_INPUT_ENDED or RUN_NO_MEMORY when it had to stop waiting.

@@ -1,7 +1,6 @@
 #include "unpack/file_copy.h"
 
-#include "MAINUNIT/transfer_buffer.h"
-#include "package/records.h"
+#include "package/transfer.h"
 #include "platform/platform.h"
 
 int FileExists(const char* szFile)
@@ -23,17 +22,9 @@ int MyCopyFile(const char* szSource, const char* szTarget)
         return COPY_NO_TARGET;
     }
     int32_t lLength = plat::filelength(nSource);
-    int rc = lLength < 0 ? COPY_SHORT : COPY_DONE;
-    uint32_t ulLength = lLength < 0 ? 0 : static_cast<uint32_t>(lLength);
-    uint32_t ulRead = 0;
-    while (ulRead < ulLength) {
-        int uRead = plat::read(nSource, g_buf, TRANSFER_SIZE);
-        if (uRead <= 0 || plat::write(nTarget, g_buf, static_cast<uint16_t>(uRead)) != uRead) {
-            rc = COPY_SHORT;
-            break;
-        }
-        ulRead += static_cast<uint32_t>(uRead);
-    }
+    int rc = COPY_SHORT;
+    if (lLength >= 0 && CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength)) == CHUNKS_DONE)
+        rc = COPY_DONE;
     plat::close(nSource);
     if (plat::close(nTarget) != 0)
         rc = COPY_SHORT;

@@ -1,6 +1,6 @@
 #include "unpack/locator.h"
 
-#include "MAINUNIT/transfer_buffer.h"
+#include "package/transfer.h"
 #include "package/marker.h"
 #include "platform/platform.h"
 

@@ -3,14 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-std::string ReadBinaryFile(const std::string& sPath)
-{
-    std::ifstream in(sPath, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 long MapSymbol(const std::string& sExe, const std::string& sName)
 {
     // The map lists an assignment as "<blanks>0x<value><blanks><name> = <expression>".
@@ -29,9 +21,4 @@ long MapSymbol(const std::string& sExe, const std::string& sName)
 unsigned Word(const std::string& s, size_t n)
 {
     return static_cast<unsigned char>(s.at(n)) | static_cast<unsigned char>(s.at(n + 1)) << 8;
-}
-
-std::string PackageMarker()
-{
-    return std::string("@@07-5160-2983") + "#4719##";
 }

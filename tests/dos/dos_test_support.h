@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <string>
 
-std::string ReadBinaryFile(const std::string& sPath);
+#include "support/files.h"
+#include "support/marker.h"
+
 // Value of a symbol that the linker script assigns (as the map lists it), or -1.
 long MapSymbol(const std::string& sExe, const std::string& sName);
 // The 16-bit little-endian word at offset n.
 unsigned Word(const std::string& s, size_t n);
-// "@@07-5160-2983#4719##", joined here at run time.
-std::string PackageMarker();
+// The package marker and its pieces (support/marker.h).
+using support::MarkerHead;
+using support::MarkerTail;
+using support::PackageMarker;
 
 #endif

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace dosbox {
@@ -39,28 +41,11 @@ std::string FindDosbox()
     return "";
 }
 
-std::string ReadHostFile(const std::string& sPath)
-{
-    std::ifstream in(sPath, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void WriteHostFile(const std::string& sPath, const std::string& sBytes)
 {
     std::ofstream out(sPath, std::ios::binary | std::ios::trunc);
     out << sBytes;
 }
-
-// The configuration that keeps DOSBox quiet and fast without a display.
-const char* const kConfig =
-    "[sdl]\nfullscreen=false\n"
-    "[dosbox]\nmemsize=16\n"
-    "[mixer]\nnosound=true\n"
-    "[speaker]\npcspeaker=false\n"
-    "[midi]\nmpu401=none\n"
-    "[cpu]\ncycles=max\n";
 
 }  // namespace
 
@@ -135,7 +120,7 @@ std::string DosFolder::Read(const std::string& sName) const
         ADD_FAILURE() << "missing file " << sName << " in " << m_sPath;
         return "";
     }
-    return ReadHostFile(sPath);
+    return support::ReadFile(sPath).value_or("");
 }
 
 bool DosFolder::Exists(const std::string& sName) const
@@ -162,13 +147,11 @@ DosboxResult RunDosBatch(const DosFolder& c, const std::vector<std::string>& asL
     sBatch += std::string("ECHO done>") + kDoneName + "\r\n";
     c.Write(kBatchName, sBatch);
 
-    DosFolder work;  // configuration and log, outside the mounted folder
-    std::string sConfig = work.Path() + "/dosbox.conf";
+    DosFolder work;  // DOSBox's home and log, outside the mounted folder
     std::string sLog = work.Path() + "/dosbox.log";
-    WriteHostFile(sConfig, kConfig);
 
     std::vector<std::string> asArgs = {"timeout", "-k", "5", std::to_string(options.nTimeoutSeconds),
-                                       FindDosbox(), "-conf", sConfig};
+                                       FindDosbox(), "-conf", KORM_DOSBOX_CONFIG};
     for (const DosMount& mount : options.aMounts) {
         asArgs.push_back("-c");
         asArgs.push_back(std::string("mount ") + mount.chDrive + " \"" + mount.sHostDir + "\""
@@ -204,7 +187,7 @@ DosboxResult RunDosBatch(const DosFolder& c, const std::vector<std::string>& asL
     }
     int nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
     result.bTimedOut = nExit == 124 || nExit == 137;
-    result.sLog = ReadHostFile(sLog);
+    result.sLog = support::ReadFile(sLog).value_or("");
     if (result.bTimedOut)
         result.sLog += "\n[DOSBox killed after " + std::to_string(options.nTimeoutSeconds) + " s]";
     result.bFinished = !result.bTimedOut && c.Exists(kDoneName);

@@ -40,7 +40,7 @@ TEST(PackExeInDos, PacksAndInstallsAPackage)
     EXPECT_EQ("hello from the package\r\n", c.Read("RESULT.TXT"));
     EXPECT_EQ(std::vector<std::string>{}, c.List("OUT")) << "the extracted file is removed afterwards";
     std::string sPackage = c.Read("KORMIDEX.EXE");
-    std::string sStub = ReadBinaryFile(KORM_PACK_EXE);
+    std::string sStub = support::ReadFile(KORM_PACK_EXE).value_or("");
     EXPECT_EQ(sStub, sPackage.substr(0, sStub.size()));
     EXPECT_EQ(PackageMarker(), sPackage.substr(sStub.size(), 21));
 }
@@ -60,7 +60,7 @@ void SplitTables(long nTables, long* pnFiles, long* pnCommands)
 TEST(PackExeInDos, HandlesAPackageWhosePayloadStartsAt32768)
 {
     KORM_REQUIRE_DOSBOX();
-    long nStub = static_cast<long>(ReadBinaryFile(KORM_PACK_EXE).size());
+    long nStub = static_cast<long>(support::ReadFile(KORM_PACK_EXE).value_or("").size());
     long nFiles = 0, nCommands = 0;
     SplitTables(MAX_PAYLOAD_START - MARKER_AND_COUNTS - nStub, &nFiles, &nCommands);
     ASSERT_EQ(MAX_PAYLOAD_START, nStub + MARKER_AND_COUNTS + FILE_RECORD * nFiles + COMMAND_RECORD * nCommands);

@@ -23,7 +23,7 @@ class PackExeImage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_s = ReadBinaryFile(KORM_PACK_EXE);
+        m_s = support::ReadFile(KORM_PACK_EXE).value_or("");
         ASSERT_GE(m_s.size(), 64u) << KORM_PACK_EXE;
     }
     std::string m_s;
@@ -40,8 +40,8 @@ TEST_F(PackExeImage, NeverHoldsTheJoinedMarker)
 {
     EXPECT_EQ(std::string::npos, m_s.find(PackageMarker()));
     // The pieces are there, each closed by its NUL, so the check is not vacuous.
-    EXPECT_NE(std::string::npos, m_s.find(std::string("@@07-5160-2983") + '\0'));
-    EXPECT_NE(std::string::npos, m_s.find(std::string("#4719##") + '\0'));
+    EXPECT_NE(std::string::npos, m_s.find(MarkerHead() + '\0'));
+    EXPECT_NE(std::string::npos, m_s.find(MarkerTail() + '\0'));
 }
 
 TEST_F(PackExeImage, HeaderDescribesTheWholeFile)

@@ -118,10 +118,10 @@ int ProbeFiles()
     printf("remove again %d\n", plat::remove("A.TXT"));
     printf("open removed %d\n", plat::open("A.TXT", plat::OPEN_READ));
 
-    printf("fopen missing %d\n", plat::fopen("MISSING.TXT", "r") != nullptr);
+    plat::TEXTFILE* pFile = nullptr;
+    printf("textopen missing %d\n", plat::textopen("MISSING.TXT", &pFile));
     WriteHostFile("T.TXT", "one\r\ntwo\r\n\r\nlonger line\rx\x1A" "after");
-    printf("fopen write mode %d\n", plat::fopen("T.TXT", "w") != nullptr);
-    plat::TEXTFILE* pFile = plat::fopen("T.TXT", "r");
+    printf("textopen %d\n", plat::textopen("T.TXT", &pFile));
     char szLine[8];
     while (plat::fgets(szLine, sizeof szLine, pFile) != nullptr) {
         ShowText(szLine);

@@ -93,8 +93,8 @@ TEST(RuntimeProbe, FileServicesKeepTheirContracts)
               "remove 0\r\n"
               "remove again -1\r\n"
               "open removed -1\r\n"
-              "fopen missing 0\r\n"
-              "fopen write mode 0\r\n"
+              "textopen missing 1\r\n"
+              "textopen 0\r\n"
               "[one\\n] [two\\n] [\\n] [longer ] [linex] end 0\r\n"
               "fclose 0\r\n",
               run.sOut);

@@ -1,29 +1,15 @@
 #include "scenario_support.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
 #include <random>
-#include <sstream>
-#include <thread>
+
+#include "support/files.h"
+#include "support/process.h"
 
 namespace scenario {
 
-std::string ReadHostFile(const std::string& sPath)
-{
-    std::ifstream in(sPath, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::string PackExeBytes()
 {
-    return ReadHostFile(KORM_PACK_EXE);
+    return support::ReadFile(KORM_PACK_EXE).value_or("");
 }
 
 std::string CrLf(const std::vector<std::string>& asLines)
@@ -43,11 +29,6 @@ std::string RandomBytes(size_t n, unsigned uSeed)
     return s;
 }
 
-std::string PackageMarker()
-{
-    return std::string("@@07-5160-2983") + "#4719##";
-}
-
 std::string DiskPrompt(const std::string& sDisk)
 {
     return "Insert disk: " + sDisk + " and press Enter.\r\n";
@@ -55,50 +36,16 @@ std::string DiskPrompt(const std::string& sDisk)
 
 HostRun RunHostPack(const std::string& sDir, const std::vector<std::string>& asArgs)
 {
+    support::RunOptions opts;
+    opts.strCwd = sDir;
+    opts.args = asArgs;
+    support::Result r = support::Run(KORM_HOST_PACK, opts);
+    if (r.bTimedOut)
+        ADD_FAILURE() << "the host program did not end within " << opts.nTimeoutMs / 1000 << " s";
     HostRun run;
-    dosbox::DosFolder work;  // the captured streams, outside the packed folder
-    std::string sOut = work.Path() + "/out";
-    std::string sErr = work.Path() + "/err";
-    std::vector<std::string> asArgv = {KORM_HOST_PACK};
-    asArgv.insert(asArgv.end(), asArgs.begin(), asArgs.end());
-
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int fdIn = ::open("/dev/null", O_RDONLY);
-        int fdOut = ::open(sOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int fdErr = ::open(sErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fdIn < 0 || fdOut < 0 || fdErr < 0 || ::chdir(sDir.c_str()) != 0)
-            ::_exit(126);
-        ::dup2(fdIn, 0);
-        ::dup2(fdOut, 1);
-        ::dup2(fdErr, 2);
-        ::unsetenv("COMSPEC");
-        std::vector<char*> apArgv;
-        for (std::string& s : asArgv)
-            apArgv.push_back(s.data());
-        apArgv.push_back(nullptr);
-        ::execv(apArgv[0], apArgv.data());
-        ::_exit(127);
-    }
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
-        return run;
-    }
-    int nStatus = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (::waitpid(pid, &nStatus, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &nStatus, 0);
-            ADD_FAILURE() << "the host program did not end within 20 s";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-    run.sOut = ReadHostFile(sOut);
-    run.sErr = ReadHostFile(sErr);
+    run.nStatus = r.nStatus;
+    run.sOut = r.strOut;
+    run.sErr = r.strErr;
     return run;
 }
 
@@ -120,7 +67,7 @@ std::string MakePackage(const std::map<std::string, std::string>& files, const s
     src.Write("SETUP.INI", sScript);
     HostRun run = RunHostPack(src.Path(), {"-PSETUP.INI"});
     EXPECT_EQ(0, run.nStatus) << "host pack: " << run.sErr;
-    return ReadHostFile(src.Path() + "/KORMIDEX.EXE");
+    return support::ReadFile(src.Path() + "/KORMIDEX.EXE").value_or("");
 }
 
 }  // namespace scenario

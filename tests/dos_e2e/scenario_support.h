@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "dosbox_runner.h"
+#include "support/marker.h"
 
 namespace scenario {
 
-// Whole contents of a host file; "" when it does not open.
-std::string ReadHostFile(const std::string& sPath);
 // The DOS build of the program, the stub of every package here.
 std::string PackExeBytes();
 
@@ -22,8 +21,8 @@ std::string PackExeBytes();
 std::string CrLf(const std::vector<std::string>& asLines);
 // n pseudo-random bytes (every byte value occurs), fixed by the seed.
 std::string RandomBytes(size_t n, unsigned uSeed);
-// The 21-byte package marker, joined here from its two pieces.
-std::string PackageMarker();
+// The 21-byte package marker (support/marker.h).
+using support::PackageMarker;
 // One disk prompt as PACK.EXE prints it on DOS.
 std::string DiskPrompt(const std::string& sDisk);
 
@@ -32,8 +31,8 @@ struct HostRun {
     std::string sOut;
     std::string sErr;
 };
-// Runs the host program in sDir with the arguments, input from /dev/null,
-// killed after 20 s.
+// Runs the host program in sDir with the arguments, input from /dev/null and
+// COMSPEC unset, killed after 20 s.
 HostRun RunHostPack(const std::string& sDir, const std::vector<std::string>& asArgs);
 
 // Writes each name -> bytes entry into the folder (names may hold "SUB/").

@@ -3,12 +3,13 @@
 #ifndef TESTS_E2E_E2E_SUPPORT_H
 #define TESTS_E2E_E2E_SUPPORT_H
 
-#include <sys/types.h>
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
+#include "support/process.h"
 
 namespace e2e {
 
@@ -32,63 +33,22 @@ private:
 };
 
 void WriteFile(const std::string& strPath, const std::string& strBytes);
-// Contents of a file; nullopt when it does not open.
-std::optional<std::string> ReadFile(const std::string& strPath);
+using support::ReadFile;  // nullopt when the file does not open
 bool Exists(const std::string& strPath);
 void MakeDir(const std::string& strPath);
 // Names in a directory (without "." and ".."), sorted; directories end in '/'.
 std::vector<std::string> ListDir(const std::string& strPath);
 
-// What one run of the program did.
-struct Result {
-    int nStatus = -1;     // exit status; -1 when it did not exit normally
-    int nSignal = 0;      // the signal that ended it, if any
-    bool bTimedOut = false;
-    std::string strOut;
-    std::string strErr;
-};
-
-struct RunOptions {
-    std::string strCwd;
-    std::vector<std::string> args;  // arguments after the program name
-    // COMSPEC is removed from the inherited environment; set it here.
-    std::map<std::string, std::string> env;
-    // Standard input; /dev/null when absent.
-    std::optional<std::string> stdinBytes;
-    int nTimeoutMs = 20000;
-};
+using support::Result;
+using support::RunOptions;
 
 // Runs the pack program to its end (killed after the timeout).
 Result RunPack(const RunOptions& opts);
 
-// A running pack program with pipes on its output streams. Interactive:
-// standard input is a pipe fed by Send(); otherwise it is opts.stdinBytes
-// or /dev/null.
-class Child {
+// The pack program running as a child process (see support::Child).
+class Child : public support::Child {
 public:
     Child(const RunOptions& opts, bool bInteractive);
-    ~Child();
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // Reads standard output until it holds strWanted or the time is up;
-    // true when it appeared. Everything read so far is in Out().
-    bool WaitForOutput(const std::string& strWanted, int nTimeoutMs);
-    void Send(const std::string& strBytes);
-    void CloseInput();
-    // Reads both streams to their end and waits for the exit, killing the
-    // child when the time is up.
-    Result Finish(int nTimeoutMs);
-    const std::string& Out() const { return m_result.strOut; }
-
-private:
-    void Pump(int nWaitMs);
-
-    pid_t m_pid = -1;
-    int m_fdIn = -1;
-    int m_fdOut = -1;
-    int m_fdErr = -1;
-    Result m_result;
 };
 
 // A small shell script usable as COMSPEC: it appends its arguments, joined by

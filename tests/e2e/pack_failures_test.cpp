@@ -122,7 +122,7 @@ TEST(PackFailures, RefusalsLeaveTheOldPackageUntouched)
          "longer than 63"},
         {"empty stub", {"[files]"}, "", "\"pack.exe\" is empty"},
         {"stub longer than 32768 bytes", {"[files]"}, std::string(32769, 'S'), "32769"},
-        {"stub that holds the joined marker", {"[files]"}, "MZ" + Marker() + "tail",
+        {"stub that holds the joined marker", {"[files]"}, "MZ" + PackageMarker() + "tail",
          "package marker"},
         {"payload start one byte past 32768", {}, std::string(kStubForHeadAt32768 + 1, 'S'),
          "32769", 1, 1},

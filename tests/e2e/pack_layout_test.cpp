@@ -55,7 +55,7 @@ TEST(PackLayout, PackageHoldsStubMarkerTablesAndPayloadInTableOrder)
     // The fixed offsets, stated once more without the builder.
     const size_t S = strStub.size();
     ASSERT_GT(package->size(), S + 25 + 4 * 19 + 2 * 576);
-    EXPECT_EQ(Marker(), package->substr(S, 21));
+    EXPECT_EQ(PackageMarker(), package->substr(S, 21));
     EXPECT_EQ(std::string("\x04\x00", 2), package->substr(S + 21, 2));
     EXPECT_EQ(std::string("\x02\x00", 2), package->substr(S + 23 + 13, 2));  // ft_Normal
     // ulSize of BIG.BIN: 70000 = 0x00011170.
@@ -76,7 +76,7 @@ TEST(PackLayout, ScriptWithoutSectionsGivesStubMarkerAndFourZeroBytes)
     EXPECT_EQ("", r.strErr);
     std::optional<std::string> package = ReadFile(dir / "KORMIDEX.EXE");
     ASSERT_TRUE(package.has_value());
-    EXPECT_TRUE(SameBytes("X" + Marker() + std::string(4, '\0'), *package));
+    EXPECT_TRUE(SameBytes("X" + PackageMarker() + std::string(4, '\0'), *package));
 }
 
 TEST(PackLayout, SameInputsGiveTheSamePackageAndARunReplacesTheOldOne)

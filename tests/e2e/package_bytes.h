@@ -1,6 +1,6 @@
-// The package layout, built independently of the program: stub, marker,
-// file count and 19-byte records, command count and 576-byte records,
-// payload. Used to state what a package must hold, byte for byte.
+// Package bytes for the end-to-end tests: the layout built from bytes alone
+// (support/package_builder.h), a placeholder stub, patterns and a byte
+// comparison that names the first difference.
 #ifndef TESTS_E2E_PACKAGE_BYTES_H
 #define TESTS_E2E_PACKAGE_BYTES_H
 
@@ -11,34 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "support/marker.h"
+#include "support/package_builder.h"
+
 namespace e2e {
 
-// The 21-byte package marker, joined here from its two pieces.
-std::string Marker();
-
-std::string Le16(uint16_t n);
-std::string Le32(uint32_t ul);
-
-// A FILEHEADER: name[13] zero-filled, ft 2 (LE16), ulSize (LE32).
-std::string FileRecord(const std::string& strName, uint32_t ulSize);
-
-struct Command {
-    std::string strDisk;
-    std::string strNeed;
-    std::string strLine;
-};
-// A MYEXEDATA: disk[256], need[256], cmd[64], each zero-filled.
-std::string CommandRecord(const Command& cmd);
-
-struct Carried {
-    std::string strName;
-    std::string strBytes;  // what the package must carry (empty: ulSize 0)
-};
-
-// The whole package for a stub, a file table (with its payload) and a
-// command table.
-std::string Package(const std::string& strStub, const std::vector<Carried>& files,
-                    const std::vector<Command>& commands);
+using support::Carried;
+using support::Command;
+using support::CommandRecord;
+using support::FileRecord;
+using support::Le16;
+using support::Le32;
+using support::Package;
+using support::PackageMarker;
 
 // A placeholder stub of a few bytes; it does not hold the marker.
 std::string PlaceholderStub();

@@ -10,15 +10,8 @@
 #include <map>
 #include <set>
 
-#include "platform/console_sink.h"
+#include "platform/common/console_sink.h"
 #include "platform/platform.h"
-
-namespace plat {
-struct TEXTFILE {
-    std::string sText;  // CR dropped, cut at the first Ctrl-Z
-    size_t nPos;
-};
-}  // namespace plat
 
 namespace fake {
 namespace {
@@ -56,10 +49,11 @@ struct State {
     std::map<std::string, FileEntry> files;
     std::set<std::string> dirs;
     std::map<int, Handle> handles;
-    std::set<plat::TEXTFILE*> textFiles;
     std::vector<Fault> faults[OP_COUNT];
     int anCalls[OP_COUNT] = {};
     std::set<std::string> failOpen;
+    std::map<std::string, OpenHook> openHooks;
+    std::map<std::string, int> openCounts;
     std::map<std::string, ReadRule> readRules;
     bool bDiskLimited = false;
     uint64_t ulDiskSpace = 0;
@@ -146,16 +140,15 @@ Handle* FindHandle(int nHandle)
 void Reset()
 {
     State& s = S();
-    for (plat::TEXTFILE* p : s.textFiles)
-        delete p;
     s.files.clear();
     s.dirs.clear();
     s.handles.clear();
-    s.textFiles.clear();
     for (auto& v : s.faults)
         v.clear();
     std::fill(std::begin(s.anCalls), std::end(s.anCalls), 0);
     s.failOpen.clear();
+    s.openHooks.clear();
+    s.openCounts.clear();
     s.readRules.clear();
     s.bDiskLimited = false;
     s.ulDiskSpace = 0;
@@ -236,6 +229,11 @@ void FailOpen(const std::string& sPath)
     S().failOpen.insert(Key(sPath));
 }
 
+void OnOpen(const std::string& sPath, OpenHook fnHook)
+{
+    S().openHooks[Key(sPath)] = std::move(fnHook);
+}
+
 void SetReadRule(const std::string& sPath, ReadRule fnRule)
 {
     S().readRules[Key(sPath)] = std::move(fnRule);
@@ -293,23 +291,9 @@ std::vector<std::string> OpenedPaths(int nMode)
     return v;
 }
 
-std::vector<std::string> FopenedPaths()
-{
-    std::vector<std::string> v;
-    for (const IoCall& c : S().log)
-        if (c.op == OP_FOPEN)
-            v.push_back(c.sPath);
-    return v;
-}
-
 int OpenHandles()
 {
     return static_cast<int>(S().handles.size());
-}
-
-int OpenTextFiles()
-{
-    return static_cast<int>(S().textFiles.size());
 }
 
 void SetDrive(int nDrive)
@@ -380,6 +364,13 @@ int open(const char* szPath, int nMode)
     std::string sKey = fake::Key(sPath);
     int nResult = -1;
     bool bFault = fake::Hit(fake::OP_OPEN);
+    auto itHook = s.openHooks.find(sKey);
+    if (itHook != s.openHooks.end()) {
+        // A copy: the hook may change the files, and with them the maps.
+        fake::OpenHook fnHook = itHook->second;
+        if (!fnHook(++s.openCounts[sKey]))
+            bFault = true;
+    }
     auto it = s.files.find(sKey);
     bool bDirectoryName = sKey.empty() || sKey.back() == '\\' || sKey.back() == ':';
     if (bFault || s.failOpen.count(sKey) != 0 || bDirectoryName) {
@@ -524,56 +515,6 @@ int remove(const char* szPath)
     }
     fake::Log(fake::OP_REMOVE, szPath, -1, -1, nResult);
     return nResult;
-}
-
-TEXTFILE* fopen(const char* szPath, const char* szMode)
-{
-    fake::State& s = S();
-    bool bFault = fake::Hit(fake::OP_FOPEN);
-    std::string sKey = fake::Key(szPath);
-    TEXTFILE* pFile = nullptr;
-    auto it = s.files.find(sKey);
-    if (!bFault && std::strcmp(szMode, "r") == 0 && it != s.files.end() && s.failOpen.count(sKey) == 0) {
-        pFile = new TEXTFILE{std::string(), 0};
-        for (char c : it->second.sData) {
-            if (c == '\x1a')
-                break;
-            if (c != '\r')
-                pFile->sText += c;
-        }
-        s.textFiles.insert(pFile);
-    }
-    fake::Log(fake::OP_FOPEN, szPath, -1, -1, pFile != nullptr ? 0 : -1);
-    return pFile;
-}
-
-char* fgets(char* szBuf, int n, TEXTFILE* pFile)
-{
-    fake::State& s = S();
-    bool bFault = fake::Hit(fake::OP_FGETS);
-    if (s.textFiles.count(pFile) == 0)
-        fake::Stop("fgets on a stream that is not open");
-    if (bFault || n <= 0 || pFile->nPos >= pFile->sText.size())
-        return nullptr;
-    int nStored = 0;
-    while (nStored < n - 1 && pFile->nPos < pFile->sText.size()) {
-        char c = pFile->sText[pFile->nPos++];
-        szBuf[nStored++] = c;
-        if (c == '\n')
-            break;
-    }
-    szBuf[nStored] = '\0';
-    return szBuf;
-}
-
-int fclose(TEXTFILE* pFile)
-{
-    fake::State& s = S();
-    bool bFault = fake::Hit(fake::OP_FCLOSE);
-    if (s.textFiles.erase(pFile) == 0)
-        return -1;
-    delete pFile;
-    return bFault ? -1 : 0;
 }
 
 int getdisk()

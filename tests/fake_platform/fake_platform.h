@@ -26,9 +26,6 @@ enum Op {
     OP_CLOSE,
     OP_FILELENGTH,
     OP_REMOVE,
-    OP_FOPEN,
-    OP_FGETS,
-    OP_FCLOSE,
     OP_GETDISK,
     OP_SYSTEM,
     OP_GETCHAR,
@@ -58,10 +55,17 @@ void SetReadOnly(const std::string& sPath, bool bReadOnly = true);
 // ---- Faults ----
 // The nNth call (1-based, counted from the last Reset) of op fails; with
 // bForGood every later call fails as well. A failing malloc returns null,
-// a failing fopen/fgets null, every other call -1.
+// every other call -1. Text streams are the shared reader of platform/common
+// over this open, read and malloc, so their faults come from these.
 void FailCall(Op op, int nNth, bool bForGood = false);
-// Every open and fopen of sPath fails.
+// Every open of sPath fails.
 void FailOpen(const std::string& sPath);
+// Runs at each open of sPath, in any mode, with the count of its opens so
+// far (1 for the first) before the open is decided; the hook may change the
+// file (PutFile, DeleteFile) so that this open sees other contents, and
+// makes this open fail by returning false.
+using OpenHook = std::function<bool(int nOpen)>;
+void OnOpen(const std::string& sPath, OpenHook fnHook);
 // Decides each read of sPath: given the file position and the count asked
 // for, returns the most bytes to deliver, or -1 to make the read fail.
 using ReadRule = std::function<int(uint32_t ulPos, uint16_t unCount)>;
@@ -88,11 +92,8 @@ std::vector<long> ReadResults(const std::string& sPath);
 std::vector<long> WriteResults(const std::string& sPath);
 // Paths passed to open with nMode (or any mode when nMode is -1), in order.
 std::vector<std::string> OpenedPaths(int nMode = -1);
-// Paths passed to fopen, in order.
-std::vector<std::string> FopenedPaths();
-// Handles and text streams open right now.
+// Handles open right now (a text stream holds one, and a block).
 int OpenHandles();
-int OpenTextFiles();
 
 // ---- Drive and command interpreter ----
 // 0 for A:, 1 for B:, 2 for C:.

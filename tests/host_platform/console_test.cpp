@@ -2,7 +2,7 @@
 // standard input read a byte at a time. Also the drive and the free store.
 #include "host_test_support.h"
 
-#include "platform/console_sink.h"
+#include "platform/common/console_sink.h"
 #include "platform/platform.h"
 
 #include <unistd.h>

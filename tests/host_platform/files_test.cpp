@@ -1,10 +1,15 @@
-// File handles: the three open modes with the path lookup, byte-exact
-// reading and writing, filelength, close and remove.
+// File handles: the open modes with the path lookup, exclusive creation,
+// refusal of what is not an ordinary file, byte-exact reading and writing,
+// filelength, close and remove.
 #include "host_test_support.h"
 
 #include "platform/platform.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -160,14 +165,133 @@ TEST_F(HostFiles, BadHandlesAreRefused)
     EXPECT_EQ(ReadFile("f"), "x");
 }
 
-TEST_F(HostFiles, WriteOnAFullDeviceFails)
+TEST_F(HostFiles, WriteThatCannotGrowTheFileFails)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "/dev/full is not available";
-    int nHandle = plat::open("/dev/full", plat::OPEN_APPEND);
+    // A file size limit stands in for a full disk: nothing fits gives -1,
+    // part of the bytes fitting gives the short count.
+    WriteFile("full.bin", "");
+    int nHandle = plat::open("FULL.BIN", plat::OPEN_APPEND);
     ASSERT_GE(nHandle, 0);
-    EXPECT_EQ(plat::write(nHandle, "abc", 3), -1);
+    struct rlimit rlOld;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &rlOld), 0);
+    void (*pfnOldXfsz)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rlSmall = rlOld;
+    rlSmall.rlim_cur = 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &rlSmall), 0);
+    int nShort = plat::write(nHandle, "abc", 3);
+    int nNone = plat::write(nHandle, "d", 1);
+    setrlimit(RLIMIT_FSIZE, &rlOld);
+    signal(SIGXFSZ, pfnOldXfsz);
     EXPECT_EQ(plat::close(nHandle), 0);
+    EXPECT_EQ(nShort, 2);
+    EXPECT_EQ(nNone, -1);
+    EXPECT_EQ(ReadFile("full.bin"), "ab");
+}
+
+struct CreateNewCase {
+    const char* szFault;
+    std::vector<Entry> entries;
+    const char* szLink;    // a symbolic link "link" to this target, when not null
+    const char* szPath;
+    bool bOpens;
+    Tree_t expected;  // the whole scratch directory after writing "new"
+};
+
+TEST_F(HostFiles, CreateNewMakesOnlyAFreshFile)
+{
+    const CreateNewCase aCases[] = {
+        {"new file not created as given", {}, nullptr, "NEW.TXT", true, {{"NEW.TXT", "new"}}},
+        {"existing file overwritten", {{"a.txt", "old"}}, nullptr, "a.txt", false,
+         {{"a.txt", "old"}}},
+        {"existing directory accepted", {{"sub/", ""}}, nullptr, "sub", false, {{"sub/", "/"}}},
+        {"link to a file followed", {{"outside.txt", "old"}}, "outside.txt", "link", false,
+         {{"link", "-> outside.txt"}, {"outside.txt", "old"}}},
+        {"dangling link followed", {}, "outside.txt", "link", false, {{"link", "-> outside.txt"}}},
+        {"case-matched directory not used", {{"sub/", ""}}, nullptr, "SUB\\NEW.TXT", true,
+         {{"sub/", "/"}, {"sub/NEW.TXT", "new"}}},
+        {"last name looked up ignoring case", {{"readme.txt", "old"}}, nullptr, "README.TXT", true,
+         {{"README.TXT", "new"}, {"readme.txt", "old"}}},
+        {"missing directory made", {}, nullptr, "NODIR\\A.TXT", false, {}},
+    };
+    for (const CreateNewCase& c : aCases) {
+        SCOPED_TRACE(c.szFault);
+        TearDown();
+        SetUp();
+        MakeTree(c.entries);
+        if (c.szLink != nullptr) {
+            ASSERT_EQ(symlink(c.szLink, "link"), 0);
+        }
+        int nHandle = plat::open(c.szPath, plat::OPEN_CREATE_NEW);
+        if (c.bOpens) {
+            ASSERT_GE(nHandle, 0);
+            EXPECT_EQ(plat::write(nHandle, "new", 3), 3);
+            EXPECT_EQ(plat::close(nHandle), 0);
+        } else {
+            EXPECT_EQ(nHandle, -1);
+        }
+        EXPECT_EQ(Tree(), c.expected);
+    }
+}
+
+TEST_F(HostFiles, CreateNewReadsNoDirectory)
+{
+    MakeTree({{"sub/", ""}});
+    int nBefore = OpendirCalls();
+    int nHandle = plat::open("sub/NEW.TXT", plat::OPEN_CREATE_NEW);
+    EXPECT_EQ(OpendirCalls(), nBefore);
+    ASSERT_GE(nHandle, 0);
+    EXPECT_EQ(plat::close(nHandle), 0);
+}
+
+struct SpecialCase {
+    const char* szFault;
+    const char* szPath;
+    int nMode;
+};
+
+TEST_F(HostFiles, WhatIsNotAnOrdinaryFileIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    ASSERT_EQ(mkfifo("readfifo", 0644), 0);
+    MakeTree({{"sub/", ""}});
+    ASSERT_EQ(symlink("fifo", "fifolink"), 0);
+    // A reader makes the write-only opens of readfifo succeed at the system level.
+    int nReader = ::open("readfifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(nReader, 0);
+    const SpecialCase aCases[] = {
+        {"FIFO without a writer waited for", "FIFO", plat::OPEN_READ},
+        {"link to a FIFO waited for", "FIFOLINK", plat::OPEN_READ},
+        {"FIFO appended to", "READFIFO", plat::OPEN_APPEND},
+        {"FIFO without a reader waited for on append", "FIFO", plat::OPEN_APPEND},
+        {"FIFO created over", "READFIFO", plat::OPEN_CREATE},
+        {"FIFO without a reader waited for on create", "FIFO", plat::OPEN_CREATE},
+        {"endless device read", "/dev/zero", plat::OPEN_READ},
+        {"device appended to", "/dev/null", plat::OPEN_APPEND},
+        {"directory read", "SUB", plat::OPEN_READ},
+    };
+    for (const SpecialCase& c : aCases) {
+        SCOPED_TRACE(c.szFault);
+        // A hang ends the child by its alarm.
+        int nStatus = RunInChild([&] { return plat::open(c.szPath, c.nMode) == -1 ? 0 : 1; }, 5);
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "wait status " << nStatus;
+    }
+    ::close(nReader);
+}
+
+TEST_F(HostFiles, OpenedHandlesBlockAgain)
+{
+    WriteFile("f.txt", "x");
+    ASSERT_EQ(symlink("f.txt", "link"), 0);
+    const int anModes[] = {plat::OPEN_READ, plat::OPEN_APPEND, plat::OPEN_CREATE};
+    for (int nMode : anModes) {
+        SCOPED_TRACE(nMode);
+        int nHandle = plat::open("LINK", nMode);
+        ASSERT_GE(nHandle, 0);
+        int nFlags = fcntl(nHandle, F_GETFL);
+        EXPECT_GE(nFlags, 0);
+        EXPECT_EQ(nFlags & O_NONBLOCK, 0);
+        EXPECT_EQ(plat::close(nHandle), 0);
+    }
 }
 
 struct RemoveCase {

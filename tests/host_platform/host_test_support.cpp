@@ -2,15 +2,30 @@
 
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+std::atomic<int> g_nOpendirCalls{0};
+}  // namespace
+
+extern "C" DIR* __real_opendir(const char* szPath);
+
+extern "C" DIR* __wrap_opendir(const char* szPath)
+{
+    ++g_nOpendirCalls;
+    return __real_opendir(szPath);
+}
 
 namespace host_test {
 
@@ -49,11 +64,13 @@ std::map<std::string, std::string> TempDirTest::Tree() const
 {
     std::map<std::string, std::string> tree;
     for (const auto& item : fs::recursive_directory_iterator(m_strDir)) {
-        std::string strRel = fs::relative(item.path(), m_strDir).string();
-        if (item.is_directory())
+        std::string strRel = item.path().lexically_relative(m_strDir).string();
+        if (item.is_symlink())
+            tree[strRel] = "-> " + fs::read_symlink(item.path()).string();
+        else if (item.is_directory())
             tree[strRel + "/"] = "/";
         else
-            tree[strRel] = ReadFile(item.path().string());
+            tree[strRel] = ReadFile(item.path().string()).value_or("<missing>");
     }
     return tree;
 }
@@ -64,16 +81,6 @@ void WriteFile(const std::string& strPath, const std::string& strContents)
     out.write(strContents.data(), static_cast<std::streamsize>(strContents.size()));
     if (!out)
         ADD_FAILURE() << "cannot write " << strPath;
-}
-
-std::string ReadFile(const std::string& strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::string ReadAll(int nHandle)
@@ -131,7 +138,7 @@ CaptureFd::~CaptureFd()
 
 std::string CaptureFd::Text() const
 {
-    return ReadFile(m_strPath);
+    return ReadFile(m_strPath).value_or("");
 }
 
 EnvGuard::EnvGuard(const char* szName, const char* szValue) : m_strName(szName)
@@ -152,6 +159,24 @@ EnvGuard::~EnvGuard()
         setenv(m_strName.c_str(), m_strOld.c_str(), 1);
     else
         unsetenv(m_strName.c_str());
+}
+
+int RunInChild(const std::function<int()>& fnBody, unsigned nSeconds)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(nSeconds);
+        ::_exit(fnBody());
+    }
+    int nStatus = -1;
+    if (pid < 0 || waitpid(pid, &nStatus, 0) != pid)
+        ADD_FAILURE() << "cannot run a child";
+    return nStatus;
+}
+
+int OpendirCalls()
+{
+    return g_nOpendirCalls;
 }
 
 }  // namespace host_test

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 namespace host_test {
 
@@ -28,7 +31,8 @@ protected:
     // Creates the entries in order, relative to the scratch directory.
     void MakeTree(const std::vector<Entry>& entries);
     // Every entry below the scratch directory: directories map to "/"
-    // (with the path ending in '/'), files to their contents.
+    // (with the path ending in '/'), files to their contents, symbolic
+    // links to "-> " and their target.
     std::map<std::string, std::string> Tree() const;
 
     std::string m_strDir;
@@ -38,8 +42,7 @@ private:
 };
 
 void WriteFile(const std::string& strPath, const std::string& strContents);
-// The contents of a file, or "<missing>".
-std::string ReadFile(const std::string& strPath);
+using support::ReadFile;  // nullopt when the file does not open
 // Everything left to read from a platform handle.
 std::string ReadAll(int nHandle);
 
@@ -78,6 +81,14 @@ private:
     bool m_bHadValue;
     std::string m_strOld;
 };
+
+// Runs fnBody in a forked child, bounded to nSeconds by an alarm, and
+// returns the wait status; the child ends with fnBody's result.
+int RunInChild(const std::function<int()>& fnBody, unsigned nSeconds = 10);
+
+// How often the backend called opendir since the program started (the test
+// program wraps opendir at link time).
+int OpendirCalls();
 
 }  // namespace host_test
 

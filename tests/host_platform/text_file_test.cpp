@@ -21,7 +21,8 @@ protected:
     std::vector<std::string> ReadPieces(const char* szPath, int n)
     {
         std::vector<std::string> pieces;
-        plat::TEXTFILE* pFile = plat::fopen(szPath, "r");
+        plat::TEXTFILE* pFile = nullptr;
+        EXPECT_EQ(plat::textopen(szPath, &pFile), plat::TEXT_OPENED);
         EXPECT_NE(pFile, nullptr);
         if (pFile == nullptr)
             return pieces;
@@ -84,12 +85,13 @@ TEST_F(HostTextFile, FgetsDeliversTheTextInPieces)
     }
 }
 
-TEST_F(HostTextFile, FopenFailsOnWhatIsNotAReadableFile)
+TEST_F(HostTextFile, TextopenFailsOnWhatIsNotAReadableFile)
 {
     MakeTree({{"sub/", ""}, {"sub/script.ini", "[files]\n"}});
-    EXPECT_EQ(plat::fopen("MISSING.INI", "r"), nullptr);
-    EXPECT_EQ(plat::fopen("SUB", "r"), nullptr);
-    EXPECT_EQ(plat::fopen("SUB\\SCRIPT.INI", "w"), nullptr);
+    plat::TEXTFILE* pFile = reinterpret_cast<plat::TEXTFILE*>(&pFile);
+    EXPECT_EQ(plat::textopen("MISSING.INI", &pFile), plat::TEXT_NO_FILE);
+    EXPECT_EQ(pFile, nullptr) << "a failed open left a stream";
+    EXPECT_EQ(plat::textopen("SUB", &pFile), plat::TEXT_NO_FILE);
     EXPECT_EQ(ReadFile("sub/script.ini"), "[files]\n");
 
     EXPECT_EQ(ReadPieces("SUB\\SCRIPT.INI", 80), std::vector<std::string>{"[files]\n"});

@@ -82,11 +82,13 @@ TEST_F(CommandLineTest, ArgumentScan)
         if (c.mode == UNPACK) {
             // The one carried file is created under the target path, then removed.
             EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE), std::vector<std::string>{c.sValue + "A.DAT"});
-            EXPECT_TRUE(fake::FopenedPaths().empty()) << "a script was read in unpack mode";
+            for (const std::string& sRead : fake::OpenedPaths(plat::OPEN_READ)) {
+                EXPECT_EQ(sRead, kPackage) << "unpack mode read another file";
+            }
             EXPECT_EQ(std::count(fake::SystemLines().begin(), fake::SystemLines().end(), "RUN"), 1);
         } else {
-            ASSERT_FALSE(fake::FopenedPaths().empty());
-            EXPECT_EQ(fake::FopenedPaths()[0], c.sValue);
+            ASSERT_FALSE(fake::OpenedPaths(plat::OPEN_READ).empty());
+            EXPECT_EQ(fake::OpenedPaths(plat::OPEN_READ)[0], c.sValue) << "the script was not read first";
             EXPECT_EQ(fake::FileBytes(kPackage), "MZ stub" + kMarker + std::string(4, '\0'));
             EXPECT_TRUE(fake::SystemLines().empty()) << "a command ran in pack mode";
         }

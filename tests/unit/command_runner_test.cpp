@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "MAINUNIT/transfer_buffer.h"
+#include "package/transfer.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "unpack/command_runner.h"
@@ -346,14 +346,15 @@ TEST_F(CommandRunnerTest, EachAllocationFailureStopsOrChangesNothing)
             EXPECT_EQ(rc, RUN_NO_MEMORY);
             EXPECT_EQ(std::count(fake::SystemLines().begin(), fake::SystemLines().end(), "RUN"), 0);
         }
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 
 // ---- AskDisk ----
 
-TEST(AskDisk, NamesTheDiskAtThePositionOrTheLast)
+class AskDiskTest : public FakeTest {};
+
+TEST_F(AskDiskTest, NamesTheDiskAtThePositionOrTheLast)
 {
     const struct {
         const char* szName;
@@ -377,7 +378,7 @@ TEST(AskDisk, NamesTheDiskAtThePositionOrTheLast)
         EXPECT_EQ(AskDisk(sList.c_str(), c.nNum), 0);
         EXPECT_EQ(fake::Stdout(), Prompt(c.szDisk));
         EXPECT_EQ(sList, c.szList) << "the list was changed";
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
+        FinishRow();
     }
 }
 
@@ -420,7 +421,7 @@ TEST_F(CommandRunnerTest, CopyReadsInChunksOfTheBufferSize)
         EXPECT_EQ(MyCopyFile("SRC.DAT", "C:\\T\\DST.DAT"), COPY_DONE);
         EXPECT_TRUE(fake::FileBytes("C:\\T\\DST.DAT") == sData) << "copy differs";
         EXPECT_EQ(fake::ReadResults("SRC.DAT"), c.reads);
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 
@@ -441,6 +442,7 @@ TEST_F(CommandRunnerTest, CopyFailures)
          COPY_SHORT, true},
         {"disk_full", [] { fake::SetDiskSpace(10); }, COPY_SHORT, true},
         {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 1); }, COPY_SHORT, true},
+        {"target_close_fails", [] { fake::FailCall(fake::OP_CLOSE, 2); }, COPY_SHORT, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -449,13 +451,11 @@ TEST_F(CommandRunnerTest, CopyFailures)
         fake::PutFile("SRC.DAT", sData);
         c.fnFault();
         EXPECT_EQ(MyCopyFile("SRC.DAT", "C:\\T\\DST.DAT"), c.rc);
-        if (fake::HasFile("C:\\T\\DST.DAT")) {
-            EXPECT_TRUE(c.bTargetCreated) << "target created although the copy could not start";
-            const std::string s = fake::FileBytes("C:\\T\\DST.DAT");
-            EXPECT_LT(s.size(), sData.size());
-            EXPECT_TRUE(sData.compare(0, s.size(), s) == 0) << "target holds bytes that were not read";
-        }
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        EXPECT_EQ(unit::OpenedForWriting("C:\\T\\DST.DAT"), c.bTargetCreated)
+            << "the target was created, or not, against the case";
+        EXPECT_FALSE(fake::HasFile("C:\\T\\DST.DAT")) << "an incomplete copy was left to pass for the file";
+        EXPECT_LE(fake::WriteResults("C:\\T\\DST.DAT").size(), fake::ReadResults("SRC.DAT").size());
+        FinishRow();
     }
 }
 

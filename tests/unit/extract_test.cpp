@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 
-#include "MAINUNIT/exit_status.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "unpack/extract.h"
@@ -70,7 +69,7 @@ TEST_F(ExtractTest, InstallsRunsAndCleansUp)
     fake::PutFile(kPackage, BuildPackage(StubBytes(300), files, {Run()}));
     Watch(kTarget, files);
 
-    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(Install(), UNPACK_DONE);
     EXPECT_EQ(m_atRun.size(), 2u);
     EXPECT_EQ(m_atRun["C:\\SETUP\\A.DAT"], "aaa");
     EXPECT_TRUE(m_atRun["C:\\SETUP\\C.DAT"] == Pattern(40000, 3));
@@ -84,7 +83,7 @@ TEST_F(ExtractTest, InstallsRunsAndCleansUp)
 
 TEST_F(ExtractTest, MissingPackage)
 {
-    EXPECT_EQ(Install(), EXIT_NO_PACKAGE);
+    EXPECT_EQ(Install(), UNPACK_NO_PACKAGE);
     EXPECT_TRUE(fake::SystemLines().empty());
     EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
     EXPECT_EQ(fake::Stdout(), "");
@@ -98,7 +97,7 @@ TEST_F(ExtractTest, SizeZeroRecordIsSkipped)
                                          {FileRecord("A.DAT", 3), FileRecord("B.DAT", 0), FileRecord("C.DAT", 4)},
                                          {Run()}, "aaacccc"));
     m_watched = {"C:\\SETUP\\A.DAT", "C:\\SETUP\\B.DAT", "C:\\SETUP\\C.DAT"};
-    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(Install(), UNPACK_DONE);
     EXPECT_EQ(m_atRun["C:\\SETUP\\A.DAT"], "aaa");
     EXPECT_EQ(m_atRun["C:\\SETUP\\B.DAT"], "user's own file");
     EXPECT_EQ(m_atRun["C:\\SETUP\\C.DAT"], "cccc");
@@ -130,7 +129,7 @@ TEST_F(ExtractTest, FilesAreCopiedInChunksOfTheBufferSize)
         fake::PutFile(kPackage, BuildPackage(StubBytes(100), files, {Run()}));
         m_watched.clear();
         Watch(kTarget, files);
-        EXPECT_EQ(Install(), EXIT_DONE);
+        EXPECT_EQ(Install(), UNPACK_DONE);
         EXPECT_TRUE(m_atRun["C:\\SETUP\\FIRST.DAT"] == Pattern(c.nSize, 5)) << "contents differ";
         EXPECT_EQ(m_atRun["C:\\SETUP\\NEXT.DAT"], "next");
         EXPECT_EQ(fake::WriteResults("C:\\SETUP\\FIRST.DAT"), c.chunks);
@@ -159,7 +158,7 @@ TEST_F(ExtractTest, OutputPathIsTargetPathPlusName)
         fake::AddDirectory(sLongDir);
         fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"SETUP.EXE", "setup"}}, {Run()}));
         m_watched = {c.sPath};
-        EXPECT_EQ(Install(c.sTarget), EXIT_DONE);
+        EXPECT_EQ(Install(c.sTarget), UNPACK_DONE);
         EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE), std::vector<std::string>{c.sPath});
         EXPECT_EQ(m_atRun[c.sPath], "setup");
         EXPECT_FALSE(fake::HasFile(c.sPath)) << "not removed";
@@ -170,7 +169,7 @@ TEST_F(ExtractTest, TwoRecordsOfTheSameName)
 {
     fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "first"}, {"A.DAT", "second"}}, {Run()}));
     m_watched = {"C:\\SETUP\\A.DAT"};
-    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(Install(), UNPACK_DONE);
     EXPECT_EQ(m_atRun["C:\\SETUP\\A.DAT"], "second");
     EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
     EXPECT_EQ(fake::Stderr(), "");
@@ -186,7 +185,7 @@ TEST_F(ExtractTest, CleanUpRemovesOnlyExtractedFiles)
             fake::PutFile("C:\\SETUP\\LOG.TXT", "made by the command");
     });
     fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "aaa"}}, {CommandRecord("D1", "NEED.DAT", "RUN")}));
-    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(Install(), UNPACK_DONE);
     EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
     EXPECT_TRUE(fake::HasFile("C:\\SETUP\\NEED.DAT") && fake::FileBytes("C:\\SETUP\\NEED.DAT") == "needed");
     EXPECT_TRUE(fake::HasFile("C:\\SETUP\\KEEP.TXT"));
@@ -201,7 +200,7 @@ TEST_F(ExtractTest, CarriedFileRemovedByACommandIsNoFailure)
             fake::DeleteFile("C:\\SETUP\\A.DAT");
     });
     fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "aaa"}, {"B.DAT", "b"}}, {Run()}));
-    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(Install(), UNPACK_DONE);
     EXPECT_FALSE(fake::HasFile("C:\\SETUP\\B.DAT"));
     EXPECT_EQ(fake::Stderr(), "");
 }
@@ -217,7 +216,7 @@ TEST_F(ExtractTest, AcceptsWhatAnyWriterMayLeaveInRecords)
     std::memset(med.szCommand + 4, 'c', sizeof med.szCommand - 4);
     fake::PutFile(kPackage, PackageBytes(StubBytes(100), {fh}, {med}, "aaa"));
     m_watched = {"C:\\SETUP\\A.DAT"};
-    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(Install(), UNPACK_DONE);
     EXPECT_EQ(m_atRun["C:\\SETUP\\A.DAT"], "aaa");
     EXPECT_EQ(fake::SystemLines(), (std::vector<std::string>{"cls", "C:", "RUN", "A:", "cls"}));
 }
@@ -227,7 +226,7 @@ TEST_F(ExtractTest, PayloadStartExactlyAtTheLimit)
     // 32768 - 25 - 19 - 576: the head fills the first chunk exactly.
     fake::PutFile(kPackage, BuildPackage(StubBytes(32148), {{"A.DAT", Pattern(40000, 9)}}, {Run()}));
     m_watched = {"C:\\SETUP\\A.DAT"};
-    EXPECT_EQ(Install(), EXIT_DONE);
+    EXPECT_EQ(Install(), UNPACK_DONE);
     EXPECT_TRUE(m_atRun["C:\\SETUP\\A.DAT"] == Pattern(40000, 9));
 }
 
@@ -286,14 +285,13 @@ TEST_F(ExtractTest, InvalidPackagesAreRefusedBeforeAnythingIsDone)
         Prepare();
         fake::PutFile(kPackage, c.sPackage);
         const std::vector<std::string> before = fake::FileNames();
-        EXPECT_EQ(Install(), EXIT_BAD_PACKAGE);
+        EXPECT_EQ(Install(), UNPACK_BAD_PACKAGE);
         EXPECT_EQ(fake::FileNames(), before) << "files were created or removed";
         EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty());
         EXPECT_TRUE(fake::SystemLines().empty()) << "a command line ran";
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         EXPECT_EQ(fake::Stdout(), "");
-        EXPECT_EQ(fake::OpenHandles(), 0);
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
+        FinishRow();
     }
 }
 
@@ -308,11 +306,11 @@ struct FailureCase {
 TEST_F(ExtractTest, OutputThatCannotBeCreatedStopsBeforeAnyCommand)
 {
     const FailureCase cases[] = {
-        {"target_directory_missing", [] {}, EXIT_CANNOT_CREATE},
+        {"target_directory_missing", [] {}, UNPACK_CANNOT_CREATE},
         {"read_only_file_in_the_way", [] { fake::PutFile("C:\\NONE\\B.DAT", "ro"); fake::SetReadOnly("C:\\NONE\\B.DAT"); },
-         EXIT_CANNOT_CREATE},
+         UNPACK_CANNOT_CREATE},
         {"create_fails", [] { fake::AddDirectory("C:\\NONE\\"); fake::FailOpen("C:\\NONE\\C.DAT"); },
-         EXIT_CANNOT_CREATE},
+         UNPACK_CANNOT_CREATE},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -329,8 +327,7 @@ TEST_F(ExtractTest, OutputThatCannotBeCreatedStopsBeforeAnyCommand)
         }
         EXPECT_FALSE(fake::HasFile("C:\\NONE\\C.DAT"));
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
-        EXPECT_EQ(fake::OpenHandles(), 0);
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
+        FinishRow();
     }
 }
 
@@ -340,19 +337,19 @@ TEST_F(ExtractTest, ReadAndWriteFailuresWriteOnlyBytesRead)
     const FailureCase cases[] = {
         {"payload_read_fails",
          [ulStart] { fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart ? -1 : n; }); },
-         EXIT_IO_ERROR},
+         UNPACK_IO_ERROR},
         {"second_chunk_fails",
          [ulStart] {
              fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart + 32768 ? -1 : n; });
          },
-         EXIT_IO_ERROR},
+         UNPACK_IO_ERROR},
         {"second_chunk_delivers_nothing",
          [ulStart] {
              fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart + 32768 ? 0 : n; });
          },
-         EXIT_IO_ERROR},
-        {"disk_full", [] { fake::SetDiskSpace(1000); }, EXIT_IO_ERROR},
-        {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 2); }, EXIT_IO_ERROR},
+         UNPACK_IO_ERROR},
+        {"disk_full", [] { fake::SetDiskSpace(1000); }, UNPACK_IO_ERROR},
+        {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 2); }, UNPACK_IO_ERROR},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -371,10 +368,8 @@ TEST_F(ExtractTest, ReadAndWriteFailuresWriteOnlyBytesRead)
                 lWritten += call.lResult > 0 ? call.lResult : 0;
         }
         EXPECT_LE(lWritten, lDelivered) << "bytes that were not read were written";
-        if (fake::HasFile("C:\\SETUP\\A.DAT")) {
-            const std::string s = fake::FileBytes("C:\\SETUP\\A.DAT");
-            EXPECT_TRUE(Pattern(40000, 4).compare(0, s.size(), s) == 0) << "output holds bytes not in the package";
-        }
+        EXPECT_TRUE(unit::OpenedForWriting("C:\\SETUP\\A.DAT")) << "the output was not created before the failure";
+        EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT")) << "the incomplete output was not removed";
         EXPECT_EQ(std::count(fake::SystemLines().begin(), fake::SystemLines().end(), "RUN"), 0)
             << "the command ran after a failed extraction";
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
@@ -387,21 +382,17 @@ TEST_F(ExtractTest, ShortPayloadReadsNeverGiveWrongContents)
     fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", Pattern(40000, 4)}, {"B.DAT", "bb"}}, {Run()}));
     fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart ? 1000 : n; });
     m_watched = {"C:\\SETUP\\A.DAT", "C:\\SETUP\\B.DAT"};
-    int nExit = Install();
-    if (nExit == EXIT_DONE) {
-        EXPECT_TRUE(m_atRun["C:\\SETUP\\A.DAT"] == Pattern(40000, 4)) << "contents differ";
-        EXPECT_EQ(m_atRun["C:\\SETUP\\B.DAT"], "bb");
-    } else {
-        EXPECT_EQ(nExit, EXIT_IO_ERROR);
-        EXPECT_TRUE(m_atRun.empty()) << "the command ran after a failed extraction";
-    }
+    // Short reads that go on deliver the whole payload.
+    EXPECT_EQ(Install(), UNPACK_DONE);
+    EXPECT_TRUE(m_atRun["C:\\SETUP\\A.DAT"] == Pattern(40000, 4)) << "contents differ";
+    EXPECT_EQ(m_atRun["C:\\SETUP\\B.DAT"], "bb");
 }
 
 TEST_F(ExtractTest, InputEndingAtThePromptStopsAndCleansUp)
 {
     fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "aaa"}},
                                          {CommandRecord("", "", "FIRST"), CommandRecord("Disk 2", "MISSING.DAT", "SECOND")}));
-    EXPECT_EQ(Install(), EXIT_INPUT_ENDED);
+    EXPECT_EQ(Install(), UNPACK_INPUT_ENDED);
     EXPECT_EQ(fake::SystemLines(), (std::vector<std::string>{"cls", "C:", "FIRST", "A:"}));
     EXPECT_EQ(fake::Stdout(), "Insert disk: Disk 2 and press Enter.\n");
     EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
@@ -415,7 +406,7 @@ TEST_F(ExtractTest, EachAllocationFailureIsReported)
         BuildPackage(StubBytes(100), files, {CommandRecord("D", "A.DAT,N.DAT", "RUN"), Run()});
     fake::PutFile("N.DAT", "n");
     fake::PutFile(kPackage, sPackage);
-    ASSERT_EQ(Install(), EXIT_DONE);
+    ASSERT_EQ(Install(), UNPACK_DONE);
     const int nAllocations = fake::CallCount(fake::OP_MALLOC);
     ASSERT_GT(nAllocations, 0);
     for (int n = 1; n <= nAllocations; ++n) {
@@ -425,12 +416,11 @@ TEST_F(ExtractTest, EachAllocationFailureIsReported)
         fake::PutFile("N.DAT", "n");
         fake::PutFile(kPackage, sPackage);
         fake::FailCall(fake::OP_MALLOC, n);
-        EXPECT_EQ(Install(), EXIT_NO_MEMORY);
+        EXPECT_EQ(Install(), UNPACK_NO_MEMORY);
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT") || fake::HasFile("C:\\SETUP\\B.DAT"))
             << "extracted files left behind";
-        EXPECT_EQ(fake::OpenHandles(), 0);
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
+        FinishRow();
     }
 }
 

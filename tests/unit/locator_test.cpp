@@ -237,11 +237,10 @@ TEST_F(LocatorTest, FilesThatHoldNoUsableHead)
         std::vector<MYEXEDATA> pmed(77, CommandRecord("S", "S", "S"));
         EXPECT_EQ(Locate(pfh.data(), pmed.data()), c.rc);
         ExpectUntouched();
-        EXPECT_EQ(fake::OpenHandles(), 0);
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
         for (const long l : fake::ReadResults(kPackage)) {
             EXPECT_LE(l, 32768);
         }
+        FinishRow();
     }
 }
 
@@ -264,8 +263,7 @@ TEST_F(LocatorTest, ReadFailures)
         c.fnFault();
         EXPECT_EQ(Locate(), LOCATE_READ_ERROR);
         ExpectUntouched();
-        EXPECT_EQ(fake::OpenHandles(), 0);
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
+        FinishRow();
     }
 }
 

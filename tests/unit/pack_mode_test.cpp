@@ -1,9 +1,13 @@
 // Pack mode as a whole: the package it writes and the exit status and
 // message of every failure.
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "MAINUNIT/exit_status.h"
 #include "MAINUNIT/pack_mode.h"
+#include "support/marker.h"
 #include "test_support.h"
 
 namespace {
@@ -27,7 +31,7 @@ const std::string kScriptText =
 // The program's own file holds both marker pieces, each behind its own NUL.
 std::string RealisticStub()
 {
-    return StubBytes(200) + "@@07-5160-2983" + '\0' + "#4719##" + '\0' + StubBytes(50);
+    return StubBytes(200) + support::MarkerHead() + '\0' + support::MarkerTail() + '\0' + StubBytes(50);
 }
 
 class PackModeTest : public FakeTest {
@@ -73,22 +77,57 @@ struct PackCase {
     const char* szName;
     std::function<void()> fnSetup;
     int nExit;
-    // The package afterwards, when it is known.
-    std::function<std::string()> fnPackage;
+    // The package afterwards; null when there must be none.
+    std::function<std::optional<std::string>()> fnPackage;
     const char* szNamed;  // text the message must hold, or null
 };
 
-std::string Untouched()
+std::optional<std::string> Untouched()
 {
-    return kOldPackage;
+    return std::string(kOldPackage);
 }
+
+std::optional<std::string> Removed()
+{
+    return std::nullopt;
+}
+
+// The script as the nth open of it sees it: texts[n - 1], and past the list
+// the last text; an empty optional makes that open fail.
+void ScriptByOpen(std::vector<std::optional<std::string>> texts)
+{
+    fake::OnOpen(kScript, [texts](int nOpen) {
+        const std::optional<std::string>& text = texts[std::min<size_t>(nOpen, texts.size()) - 1];
+        if (text)
+            fake::PutFile(kScript, *text);
+        return text.has_value();
+    });
+}
+
+// Rows for a script that stops opening at the nth open only (2nd: files
+// filling, 3rd: commands counting, 4th: commands filling).
+std::function<void()> OnlyOpenFails(int nFailing)
+{
+    return [nFailing] {
+        fake::OnOpen(kScript, [nFailing](int nOpen) { return nOpen != nFailing; });
+    };
+}
+
+const std::string kMoreFiles =
+    "[files]\nf1=A.DAT\nf2=B.DAT\nf3=A.DAT\n[Command1]\nCmdDisk=Disk 1\nCmdNeedFiles=A.DAT\nCmdLine=setup\n";
+const std::string kFewerFiles = "[files]\nf1=A.DAT\n[Command1]\nCmdDisk=Disk 1\nCmdNeedFiles=A.DAT\nCmdLine=setup\n";
+const std::string kMoreCommands = kScriptText + "[Command2]\n";
+const std::string kNoCommands = "[files]\nf1=A.DAT\nf2=B.DAT\n";
 
 TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
 {
     const std::string sStub = RealisticStub();
+    const std::string sEmptyTables = sStub + kMarker + std::string(4, '\0');
     const PackCase cases[] = {
         {"script_missing_still_writes_empty_package", [] { fake::FailOpen(kScript); },
-         EXIT_NO_SCRIPT, [sStub] { return sStub + kMarker + std::string(4, '\0'); }, kScript},
+         EXIT_NO_SCRIPT, [sEmptyTables] { return sEmptyTables; }, kScript},
+        {"script_missing_at_first_open_is_not_read_later", [] { ScriptByOpen({std::nullopt, kScriptText}); },
+         EXIT_NO_SCRIPT, [sEmptyTables] { return sEmptyTables; }, "cannot open pack script"},
         {"listed_file_missing_gets_size_zero",
          [] { fake::FailOpen("A.DAT"); },
          EXIT_MISSING_FILE,
@@ -103,17 +142,17 @@ TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
         {"name_with_directory_refused", [] { fake::PutFile(kScript, "[files]\na=SUB\\A.DAT\n"); }, EXIT_REFUSED,
          Untouched, "SUB\\A.DAT"},
         {"name_dot_dot_refused", [] { fake::PutFile(kScript, "[files]\na=..\n"); }, EXIT_REFUSED, Untouched,
-         nullptr},
+         "not a bare file name"},
         {"command_line_too_long_refused",
          [] { fake::PutFile(kScript, "[Command1]\nCmdLine=" + std::string(64, 'c') + "\n"); }, EXIT_REFUSED,
-         Untouched, nullptr},
-        {"empty_stub_refused", [] { fake::PutFile(kStub, ""); }, EXIT_REFUSED, Untouched, nullptr},
+         Untouched, "longer than 63"},
+        {"empty_stub_refused", [] { fake::PutFile(kStub, ""); }, EXIT_REFUSED, Untouched, "is empty"},
         {"stub_too_long_refused", [] { fake::PutFile(kStub, StubBytes(32769)); }, EXIT_REFUSED, Untouched,
-         nullptr},
+         "32769 bytes"},
         {"stub_holding_marker_refused", [] { fake::PutFile(kStub, "MZ" + kMarker); }, EXIT_REFUSED, Untouched,
-         nullptr},
+         "holds the package marker"},
         {"payload_start_past_limit_refused", [] { fake::PutFile(kStub, StubBytes(32768 - 25 - 2 * 19 - 576 + 1)); },
-         EXIT_REFUSED, Untouched, nullptr},
+         EXIT_REFUSED, Untouched, "more than 32768"},
         {"too_many_commands_for_the_head_refused",
          [] {
              std::string s;
@@ -121,11 +160,36 @@ TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
                  s += "[Command" + std::to_string(i) + "]\n";
              fake::PutFile(kScript, s);
          },
-         EXIT_REFUSED, Untouched, nullptr},
-        {"disk_full_is_an_io_error", [] { fake::SetDiskSpace(5000); }, EXIT_IO_ERROR, nullptr, nullptr},
-        {"package_not_creatable", [] { fake::FailOpen(kPackage); }, EXIT_IO_ERROR, Untouched, nullptr},
-        {"no_memory_for_tables", [] { fake::FailCall(fake::OP_MALLOC, 1, true); }, EXIT_NO_MEMORY, nullptr,
-         nullptr},
+         EXIT_REFUSED, Untouched, "would pass byte 32768"},
+        {"disk_full_removes_the_package", [] { fake::SetDiskSpace(5000); }, EXIT_IO_ERROR, Removed,
+         "the incomplete package was removed"},
+        {"package_not_creatable", [] { fake::FailOpen(kPackage); }, EXIT_IO_ERROR, Untouched, "cannot create"},
+        {"no_memory_for_the_script_stream", [] { fake::FailCall(fake::OP_MALLOC, 1); }, EXIT_NO_MEMORY,
+         Untouched, "not enough memory to read pack script"},
+        {"no_memory_for_the_file_table", [] { fake::FailCall(fake::OP_MALLOC, 2); }, EXIT_NO_MEMORY, Untouched,
+         "not enough memory for the tables"},
+        {"no_memory_for_a_later_script_stream", [] { fake::FailCall(fake::OP_MALLOC, 3); }, EXIT_NO_MEMORY,
+         Untouched, "not enough memory to read pack script"},
+        {"no_memory_at_all", [] { fake::FailCall(fake::OP_MALLOC, 1, true); }, EXIT_NO_MEMORY, Untouched,
+         "not enough memory"},
+        {"script_gone_at_files_filling", OnlyOpenFails(2), EXIT_REFUSED, Untouched, "changed while it was read"},
+        {"script_gone_at_commands_counting", OnlyOpenFails(3), EXIT_REFUSED, Untouched,
+         "changed while it was read"},
+        {"script_gone_at_commands_filling", OnlyOpenFails(4), EXIT_REFUSED, Untouched,
+         "changed while it was read"},
+        {"more_files_at_files_filling", [] { ScriptByOpen({kScriptText, kMoreFiles}); }, EXIT_REFUSED, Untouched,
+         "changed while it was read"},
+        {"fewer_files_at_files_filling", [] { ScriptByOpen({kScriptText, kFewerFiles}); }, EXIT_REFUSED,
+         Untouched, "changed while it was read"},
+        {"more_commands_at_commands_filling",
+         [] { ScriptByOpen({kScriptText, kScriptText, kScriptText, kMoreCommands}); }, EXIT_REFUSED, Untouched,
+         "changed while it was read"},
+        {"no_commands_at_commands_filling",
+         [] { ScriptByOpen({kScriptText, kScriptText, kScriptText, kNoCommands}); }, EXIT_REFUSED, Untouched,
+         "changed while it was read"},
+        {"refusal_at_a_later_pass_keeps_its_own_line",
+         [] { ScriptByOpen({kScriptText, kScriptText, kScriptText + "[Command2]\nCmdLine=" + std::string(64, 'c') + "\n"}); },
+         EXIT_REFUSED, Untouched, "longer than 63"},
     };
     for (const PackCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -134,19 +198,19 @@ TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
         fake::PutFile(kPackage, kOldPackage);
         c.fnSetup();
         EXPECT_EQ(PackFiles(kScript), c.nExit);
-        if (c.fnPackage) {
-            std::string sExpected = c.fnPackage();
-            EXPECT_TRUE(fake::HasFile(kPackage) && fake::FileBytes(kPackage) == sExpected)
+        const std::optional<std::string> expected = c.fnPackage();
+        if (expected) {
+            EXPECT_TRUE(fake::HasFile(kPackage) && fake::FileBytes(kPackage) == *expected)
                 << "package is not as expected";
+        } else {
+            EXPECT_FALSE(fake::HasFile(kPackage)) << "the incomplete package was not removed";
         }
         EXPECT_EQ(fake::Stdout(), "");
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         if (c.szNamed != nullptr) {
             EXPECT_NE(fake::Stderr().find(c.szNamed), std::string::npos) << fake::Stderr();
         }
-        EXPECT_EQ(fake::OpenHandles(), 0);
-        EXPECT_EQ(fake::OpenTextFiles(), 0);
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
+        FinishRow();
     }
 }
 
@@ -161,11 +225,12 @@ TEST_F(PackModeTest, EachAllocationFailureIsReported)
         SCOPED_TRACE("allocation " + std::to_string(n));
         fake::Reset();
         Prepare();
+        fake::PutFile(kPackage, kOldPackage);
         fake::FailCall(fake::OP_MALLOC, n);
         EXPECT_EQ(PackFiles(kScript), EXIT_NO_MEMORY);
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
-        EXPECT_EQ(fake::OpenHandles(), 0);
-        EXPECT_EQ(fake::LiveBlocks(), 0u);
+        EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage) << "the package was touched";
+        FinishRow();
     }
 }
 

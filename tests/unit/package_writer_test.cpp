@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "pack/package_writer.h"
+#include "platform/platform.h"
+#include "support/marker.h"
 #include "test_support.h"
 
 namespace {
@@ -53,7 +55,7 @@ TEST_F(PackageWriterTest, HeadOfFiveFilesAndOneCommand)
     EXPECT_EQ(s, Expected(sStub));
     ASSERT_EQ(s.size(), 37u + 696u);
     EXPECT_EQ(s.substr(0, 37), sStub);
-    EXPECT_EQ(s.substr(37, 21), "@@07-5160-2983#4719##");
+    EXPECT_EQ(s.substr(37, 21), kMarker);
     EXPECT_EQ(s.substr(58, 2), std::string("\x05\x00", 2)) << "file count is not little-endian";
     EXPECT_EQ(s.substr(60 + 13, 2), std::string("\x02\x00", 2)) << "ft_Normal is not 02 00";
     EXPECT_EQ(s.substr(60 + 4 * 19 + 15, 4), std::string("\x00\x00\x01\x00", 4)) << "65536 is not 00 00 01 00";
@@ -125,7 +127,7 @@ std::string WithMarkerAt(size_t nSize, size_t nAt)
 
 TEST_F(PackageWriterTest, StubAndPayloadStartLimits)
 {
-    const std::string sPieces = std::string("MZ@@07-5160-2983") + '\0' + "#4719##" + '\0' + "code";
+    const std::string sPieces = "MZ" + support::MarkerHead() + '\0' + support::MarkerTail() + '\0' + "code";
     const StubCase cases[] = {
         {"one_byte_stub_accepted", "M", 0, HEADER_DONE},
         {"stub_holding_the_pieces_apart_accepted", sPieces, 1, HEADER_DONE},
@@ -156,7 +158,7 @@ TEST_F(PackageWriterTest, StubAndPayloadStartLimits)
             EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage) << "the refused package was touched";
             EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         }
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 
@@ -171,20 +173,27 @@ TEST_F(PackageWriterTest, FailedReadsAndWritesAreDetected)
     const std::string sStub = StubBytes(300);
     // 300 + 25 + 2 * 19 + 576 bytes in all.
     const uint64_t ulTotal = 939;
-    const FaultCase cases[] = {
-        {"disk_full_before_stub", [] { fake::SetDiskSpace(0); }, HEADER_IO_ERROR},
-        {"disk_full_inside_stub", [] { fake::SetDiskSpace(299); }, HEADER_IO_ERROR},
-        {"disk_full_inside_marker", [] { fake::SetDiskSpace(300 + 14); }, HEADER_IO_ERROR},
-        {"disk_full_inside_file_count", [] { fake::SetDiskSpace(300 + 22); }, HEADER_IO_ERROR},
-        {"disk_full_in_last_byte", [] { fake::SetDiskSpace(ulTotal - 1); }, HEADER_IO_ERROR},
-        {"disk_exactly_large_enough", [] { fake::SetDiskSpace(ulTotal); }, HEADER_DONE},
-        {"first_write_fails", [] { fake::FailCall(fake::OP_WRITE, 1); }, HEADER_IO_ERROR},
-        {"every_write_fails", [] { fake::FailCall(fake::OP_WRITE, 1, true); }, HEADER_IO_ERROR},
-        {"stub_read_fails", [] { fake::FailCall(fake::OP_READ, 1, true); }, HEADER_IO_ERROR},
-        {"stub_read_delivers_nothing", [] { fake::CapReads(kStub, 0); }, HEADER_IO_ERROR},
-        {"package_cannot_be_created", [] { fake::FailOpen(kPackage); }, HEADER_NO_PACKAGE},
+    const struct {
+        const char* szName;
+        std::function<void()> fnFault;
+        int rc;
+        bool bCreated;  // the package was created before the failure, so it must be removed
+    } cases[] = {
+        {"disk_full_before_stub", [] { fake::SetDiskSpace(0); }, HEADER_IO_ERROR, true},
+        {"disk_full_inside_stub", [] { fake::SetDiskSpace(299); }, HEADER_IO_ERROR, true},
+        {"disk_full_inside_marker", [] { fake::SetDiskSpace(300 + 14); }, HEADER_IO_ERROR, true},
+        {"disk_full_inside_file_count", [] { fake::SetDiskSpace(300 + 22); }, HEADER_IO_ERROR, true},
+        {"disk_full_in_last_byte", [] { fake::SetDiskSpace(ulTotal - 1); }, HEADER_IO_ERROR, true},
+        {"disk_exactly_large_enough", [] { fake::SetDiskSpace(ulTotal); }, HEADER_DONE, true},
+        {"first_write_fails", [] { fake::FailCall(fake::OP_WRITE, 1); }, HEADER_IO_ERROR, true},
+        {"every_write_fails", [] { fake::FailCall(fake::OP_WRITE, 1, true); }, HEADER_IO_ERROR, true},
+        {"package_close_fails", [] { fake::FailCall(fake::OP_CLOSE, 2); }, HEADER_IO_ERROR, true},
+        {"stub_read_fails", [] { fake::FailCall(fake::OP_READ, 1, true); }, HEADER_IO_ERROR, false},
+        {"stub_read_delivers_nothing", [] { fake::CapReads(kStub, 0); }, HEADER_IO_ERROR, false},
+        {"stub_read_falls_short", [] { fake::CapReads(kStub, 100); }, HEADER_IO_ERROR, false},
+        {"package_cannot_be_created", [] { fake::FailOpen(kPackage); }, HEADER_NO_PACKAGE, false},
     };
-    for (const FaultCase& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
         fake::PutFile(kStub, sStub);
@@ -196,10 +205,12 @@ TEST_F(PackageWriterTest, FailedReadsAndWritesAreDetected)
             EXPECT_EQ(fake::FileBytes(kPackage), Expected(sStub));
             EXPECT_EQ(fake::Stderr(), "");
         } else {
+            EXPECT_FALSE(fake::HasFile(kPackage)) << "a broken package was left behind";
             EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         }
+        EXPECT_EQ(unit::OpenedForWriting(kPackage), c.bCreated);
         EXPECT_EQ(fake::Stdout(), "");
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 
@@ -208,12 +219,9 @@ TEST_F(PackageWriterTest, ShortStubReadsNeverGiveAWrongStub)
     const std::string sStub = StubBytes(3000);
     fake::PutFile(kStub, sStub);
     fake::CapReads(kStub, 1000);
-    int rc = Create();
-    if (rc == HEADER_DONE) {
-        EXPECT_EQ(fake::FileBytes(kPackage), Expected(sStub));
-    } else {
-        EXPECT_EQ(rc, HEADER_IO_ERROR);
-    }
+    // The stub is read in one call: a short read is a failed read.
+    EXPECT_EQ(Create(), HEADER_IO_ERROR);
+    EXPECT_FALSE(fake::HasFile(kPackage));
 }
 
 TEST_F(PackageWriterTest, ReadOnlyPackageIsNotReplaced)
@@ -273,7 +281,7 @@ TEST_F(CombineFileTest, AppendsInChunksOfTheBufferSize)
         EXPECT_TRUE(Appended() == sData) << "appended bytes differ";
         EXPECT_EQ(NonEmptyWrites(), c.chunks);
         EXPECT_EQ(fake::Stderr(), "");
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 
@@ -325,6 +333,8 @@ TEST_F(CombineFileTest, FailuresEndTheCopyAndWriteOnlyBytesRead)
          COMBINE_IO_ERROR},
         {"disk_full", [] { fake::SetDiskSpace(100); }, COMBINE_IO_ERROR},
         {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 2); }, COMBINE_IO_ERROR},
+        {"package_close_fails", [] { fake::FailCall(fake::OP_CLOSE, 2); }, COMBINE_IO_ERROR},
+        {"file_no_longer_opens", [] { fake::FailOpen("A.DAT"); }, COMBINE_IO_ERROR},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -340,13 +350,11 @@ TEST_F(CombineFileTest, FailuresEndTheCopyAndWriteOnlyBytesRead)
         for (long l : fake::WriteResults(kPackage))
             lWritten += l > 0 ? l : 0;
         EXPECT_LE(lWritten, lRead) << "bytes that were not read were written";
-        if (fake::HasFile(kPackage)) {  // the writer may remove a broken package instead
-            std::string sAppended = Appended();
-            EXPECT_LT(sAppended.size(), sData.size());
-            EXPECT_TRUE(sData.compare(0, sAppended.size(), sAppended) == 0) << "appended bytes differ from the file";
-        }
+        EXPECT_FALSE(fake::HasFile(kPackage)) << "the incomplete package was not removed";
+        EXPECT_NE(fake::Stderr().find("the incomplete package was removed"), std::string::npos)
+            << fake::Stderr();
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 

@@ -278,7 +278,7 @@ TEST_F(ScriptReaderTest, FileNamesThatWouldNotFitOrEscapeAreRefused)
             ExpectFiles(ReadFiles(sScript), {"A.DAT", c.sFileName});
             EXPECT_EQ(fake::Stderr(), "");
         }
-        EXPECT_EQ(fake::OpenTextFiles(), 0);
+        FinishRow();
     }
 }
 
@@ -361,8 +361,6 @@ struct HeaderInfoCase {
 
 TEST_F(ScriptReaderTest, GetFileHeaderInfoFillsOneRecord)
 {
-    fake::PutFile("BIG.DAT", std::string(70000, 'x'));
-    fake::PutFile("EMPTY.DAT", "");
     const HeaderInfoCase cases[] = {
         {"existing_file_gives_its_length", "B.DAT", false, 0, 5},
         {"length_above_16_bits", "BIG.DAT", false, 0, 70000},
@@ -372,6 +370,10 @@ TEST_F(ScriptReaderTest, GetFileHeaderInfoFillsOneRecord)
     };
     for (const HeaderInfoCase& c : cases) {
         SCOPED_TRACE(c.szName);
+        fake::PutFile("A.DAT", "aaa");
+        fake::PutFile("B.DAT", "bbbbb");
+        fake::PutFile("BIG.DAT", std::string(70000, 'x'));
+        fake::PutFile("EMPTY.DAT", "");
         if (c.bFailOpen)
             fake::FailOpen(c.sFile);
         FILEHEADER fh;
@@ -380,7 +382,7 @@ TEST_F(ScriptReaderTest, GetFileHeaderInfoFillsOneRecord)
         ExpectCleanField(fh.szFileName, sizeof fh.szFileName, c.sFile, "szFileName");
         EXPECT_EQ(fh.ft, ft_ImportantIni);
         EXPECT_EQ(fh.ulSize, c.ulSize);
-        EXPECT_EQ(fake::OpenHandles(), 0);
+        FinishRow();
     }
 }
 

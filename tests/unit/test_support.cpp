@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+#include "support/marker.h"
+#include "support/package_builder.h"
+
 namespace unit {
 
-const std::string kMarker = std::string("@@07-5160-2983") + "#4719##";
+const std::string kMarker = support::PackageMarker();
 const char kPackage[] = "KORMIDEX.EXE";
 const char kStub[] = "pack.exe";
 
@@ -15,9 +19,20 @@ void FakeTest::SetUp()
 
 void FakeTest::TearDown()
 {
-    EXPECT_EQ(fake::OpenHandles(), 0) << "a file handle was left open";
-    EXPECT_EQ(fake::OpenTextFiles(), 0) << "a text stream was left open";
+    ExpectNothingLeft();
+}
+
+void FakeTest::ExpectNothingLeft()
+{
+    // A text stream holds a handle and a block, so it shows in both.
+    EXPECT_EQ(fake::OpenHandles(), 0) << "a file handle or text stream was left open";
     EXPECT_EQ(fake::LiveBlocks(), 0u) << "a block from the free store was not released";
+}
+
+void FakeTest::FinishRow()
+{
+    ExpectNothingLeft();
+    fake::Reset();
 }
 
 FILEHEADER FileRecord(const std::string& sName, uint32_t ulSize, FileType ft)
@@ -40,16 +55,6 @@ MYEXEDATA CommandRecord(const std::string& sDisk, const std::string& sNeed, cons
     return med;
 }
 
-std::string Le16(uint16_t un)
-{
-    return std::string{static_cast<char>(un & 0xff), static_cast<char>(un >> 8)};
-}
-
-std::string Le32(uint32_t ul)
-{
-    return Le16(static_cast<uint16_t>(ul & 0xffff)) + Le16(static_cast<uint16_t>(ul >> 16));
-}
-
 std::string RecordBytes(const FILEHEADER& fh)
 {
     // Built field by field so a layout fault in records.h cannot hide.
@@ -66,13 +71,12 @@ std::string RecordBytes(const MYEXEDATA& med)
 std::string PackageBytes(const std::string& sStub, const std::vector<FILEHEADER>& files,
                          const std::vector<MYEXEDATA>& commands, const std::string& sPayload)
 {
-    std::string s = sStub + kMarker + Le16(static_cast<uint16_t>(files.size()));
+    std::vector<std::string> asFiles, asCommands;
     for (const FILEHEADER& fh : files)
-        s += RecordBytes(fh);
-    s += Le16(static_cast<uint16_t>(commands.size()));
+        asFiles.push_back(RecordBytes(fh));
     for (const MYEXEDATA& med : commands)
-        s += RecordBytes(med);
-    return s + sPayload;
+        asCommands.push_back(RecordBytes(med));
+    return support::PackageBytes(sStub, asFiles, asCommands, sPayload);
 }
 
 std::string BuildPackage(const std::string& sStub, const std::vector<CarriedFile>& files,
@@ -115,6 +119,15 @@ size_t LineCount(const std::string& s)
         if (c == '\n')
             ++n;
     return n;
+}
+
+bool OpenedForWriting(const std::string& sPath)
+{
+    for (const fake::IoCall& c : fake::IoLog())
+        if (c.op == fake::OP_OPEN && c.sPath == sPath && c.lResult >= 0
+            && (c.nMode == plat::OPEN_CREATE || c.nMode == plat::OPEN_APPEND))
+            return true;
+    return false;
 }
 
 Argv::Argv(const std::vector<std::string>& args)

@@ -12,6 +12,7 @@
 
 #include "fake_platform.h"
 #include "package/records.h"
+#include "support/package_builder.h"
 
 namespace unit {
 
@@ -26,14 +27,18 @@ class FakeTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The same check at the end of a table row (inside its SCOPED_TRACE),
+    // then a fresh fake for the next row.
+    static void ExpectNothingLeft();
+    static void FinishRow();
 };
 
 // A record with every byte not set by the arguments zero.
 FILEHEADER FileRecord(const std::string& sName, uint32_t ulSize, FileType ft = ft_Normal);
 MYEXEDATA CommandRecord(const std::string& sDisk, const std::string& sNeed, const std::string& sCommand);
 
-std::string Le16(uint16_t un);
-std::string Le32(uint32_t ul);
+using support::Le16;
+using support::Le32;
 std::string RecordBytes(const FILEHEADER& fh);
 std::string RecordBytes(const MYEXEDATA& med);
 
@@ -55,6 +60,10 @@ std::string Pattern(size_t n, unsigned nSeed = 1);
 std::string StubBytes(size_t n);
 
 size_t LineCount(const std::string& s);
+
+// Whether an open of sPath for writing (create or append) succeeded since
+// the last reset: a failure after it must have removed the file again.
+bool OpenedForWriting(const std::string& sPath);
 
 // Mutable argument vector for RunInstaller.
 class Argv {

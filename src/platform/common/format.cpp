@@ -1,6 +1,6 @@
 // printf and eprintf for every backend: a small formatter that hands its
 // output to ConsoleWrite in pieces, so no line length is imposed.
-#include "platform/console_sink.h"
+#include "platform/common/console_sink.h"
 #include "platform/platform.h"
 
 namespace plat {

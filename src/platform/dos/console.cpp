@@ -1,6 +1,6 @@
 // The console: output on handles 1 and 2 with each LF sent as CR LF, and
 // standard input read a line (or, redirected, a buffer) at a time.
-#include "platform/console_sink.h"
+#include "platform/common/console_sink.h"
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 

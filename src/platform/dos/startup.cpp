@@ -10,6 +10,7 @@
 #include "platform/dos/int21.h"
 #include "platform/dos/runtime.h"
 #include "platform/platform.h"
+#include "platform/startup_status.h"
 
 int main(int argc, char** argv);
 
@@ -31,8 +32,7 @@ namespace {
 enum {
     DATA_SEGMENT_PARAS = 0x1000,  // the data segment takes a whole 64 KiB
     TAIL_SIZE = 128,
-    MAX_ARGS = 64,                // a tail of 127 characters holds at most 64 words
-    EXIT_NO_MEMORY = 5
+    MAX_ARGS = 64                 // a tail of 127 characters holds at most 64 words
 };
 
 char s_szTail[TAIL_SIZE];
@@ -68,7 +68,7 @@ void RuntimeStart()
 {
     if (ReserveMemory() < 0) {
         plat::eprintf("not enough memory\n");
-        dos::Terminate(EXIT_NO_MEMORY);
+        dos::Terminate(plat::STARTUP_NO_MEMORY);
     }
     int argc = BuildArguments();
     HeapInit(__bss_end, __heap_end);

@@ -2,7 +2,7 @@
 // prompt is on screen before the program waits, and single-byte reads from
 // descriptor 0, so that nothing behind the current line is taken from a
 // command interpreter that inherits standard input.
-#include "platform/console_sink.h"
+#include "platform/common/console_sink.h"
 #include "platform/platform.h"
 
 #include <errno.h>

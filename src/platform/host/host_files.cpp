@@ -1,6 +1,6 @@
 // File handles on the host: plain descriptors, opened through the path
-// translation. Descriptors are close-on-exec so that none leaks into the
-// command interpreter.
+// translation, for ordinary files only. Descriptors are close-on-exec so
+// that none leaks into the command interpreter.
 #include "platform/host/host_paths.h"
 #include "platform/platform.h"
 
@@ -11,9 +11,35 @@
 
 namespace plat {
 
+namespace {
+
+// Opens szHost without waiting (a FIFO without a writer, say) and keeps the
+// handle only for an ordinary file, which then reads and writes blocking.
+int OpenOrdinaryFile(const char* szHost, int nFlags)
+{
+    int nHandle;
+    do {
+        nHandle = ::open(szHost, nFlags | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (nHandle < 0 && errno == EINTR);
+    if (nHandle < 0)
+        return -1;
+
+    struct stat st;
+    int nStatus = fcntl(nHandle, F_GETFL);
+    if (fstat(nHandle, &st) != 0 || !S_ISREG(st.st_mode) || nStatus < 0 ||
+        fcntl(nHandle, F_SETFL, nStatus & ~O_NONBLOCK) != 0) {
+        ::close(nHandle);
+        return -1;
+    }
+    return nHandle;
+}
+
+}  // namespace
+
 int open(const char* szPath, int nMode)
 {
     int nFlags;
+    int nLookUp = LOOKUP_EVERY_COMPONENT;
     switch (nMode) {
     case OPEN_READ:
         nFlags = O_RDONLY;
@@ -24,27 +50,19 @@ int open(const char* szPath, int nMode)
     case OPEN_APPEND:
         nFlags = O_WRONLY | O_APPEND;
         break;
+    case OPEN_CREATE_NEW:
+        // Exclusive creation fails on anything under the name, a link
+        // included; the name is taken as written, so its directory is not read.
+        nFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+        nLookUp = LOOKUP_KEEP_LAST;
+        break;
     default:
         return -1;
     }
     char szHost[HOST_PATH_MAX];
-    if (ResolveHostPath(szPath, szHost, sizeof szHost) != 0)
+    if (LookUpHostPath(szPath, szHost, sizeof szHost, nLookUp) == -1)
         return -1;
-
-    int nHandle;
-    do {
-        nHandle = ::open(szHost, nFlags | O_CLOEXEC, 0666);
-    } while (nHandle < 0 && errno == EINTR);
-    if (nHandle < 0)
-        return -1;
-
-    // A directory opens read-only on the host, but it is not a file.
-    struct stat st;
-    if (fstat(nHandle, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(nHandle);
-        return -1;
-    }
-    return nHandle;
+    return OpenOrdinaryFile(szHost, nFlags);
 }
 
 int read(int nHandle, void* pBuf, uint16_t unCount)

@@ -4,6 +4,7 @@
 #include "platform/host/host_paths.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -15,9 +16,9 @@ bool IsSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-char LowerLetter(char c)
+unsigned char LowerLetter(char c)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
 }
 
 // True when szName has nLen bytes equal to pch apart from the case of a to z.
@@ -33,8 +34,9 @@ bool MatchesIgnoringCase(const char* szName, const char* pch, size_t nLen)
 // szOut holds the directory (nDirLen bytes, or none for the current one)
 // followed by a component of nLen bytes that does not exist as written.
 // Replaces the component with the first entry in byte order that matches
-// it ignoring case; leaves it alone when none does.
-void ReplaceByCaseMatch(char* szOut, size_t nDirLen, size_t nLen)
+// it ignoring case; leaves it alone when none does. Returns 0, or
+// LOOKUP_UNREADABLE when the directory exists but cannot be read.
+int ReplaceByCaseMatch(char* szOut, size_t nDirLen, size_t nLen)
 {
     char* pComponent = szOut + nDirLen;
     char chSaved = *pComponent;
@@ -42,7 +44,7 @@ void ReplaceByCaseMatch(char* szOut, size_t nDirLen, size_t nLen)
     DIR* pDir = opendir(nDirLen == 0 ? "." : szOut);
     *pComponent = chSaved;
     if (pDir == nullptr)
-        return;
+        return (errno == ENOENT || errno == ENOTDIR) ? 0 : LOOKUP_UNREADABLE;
 
     char szBest[256];
     bool bFound = false;
@@ -58,11 +60,20 @@ void ReplaceByCaseMatch(char* szOut, size_t nDirLen, size_t nLen)
     closedir(pDir);
     if (bFound)
         ::memcpy(pComponent, szBest, nLen);
+    return 0;
 }
 
 }  // namespace
 
-int ResolveHostPath(const char* szPath, char* szOut, size_t nOut)
+int CompareIgnoringCase(const char* sz1, const char* sz2)
+{
+    size_t i = 0;
+    while (sz1[i] != '\0' && LowerLetter(sz1[i]) == LowerLetter(sz2[i]))
+        ++i;
+    return static_cast<int>(LowerLetter(sz1[i])) - static_cast<int>(LowerLetter(sz2[i]));
+}
+
+int LookUpHostPath(const char* szPath, char* szOut, size_t nOut, int nFlags)
 {
     if (nOut == 0)
         return -1;
@@ -74,6 +85,7 @@ int ResolveHostPath(const char* szPath, char* szOut, size_t nOut)
     }
     szOut[nUsed] = '\0';
 
+    int rc = 0;
     const char* p = szPath;
     bool bTrailing = false;
     for (;;) {
@@ -99,9 +111,15 @@ int ResolveHostPath(const char* szPath, char* szOut, size_t nOut)
         nUsed = nDirLen + nLen;
         szOut[nUsed] = '\0';
 
+        const char* pRest = pEnd;
+        while (IsSeparator(*pRest))
+            ++pRest;
+        bool bLast = *pRest == '\0';
         struct stat st;
-        if (lstat(szOut, &st) != 0)
-            ReplaceByCaseMatch(szOut, nDirLen, nLen);
+        if (!(bLast && (nFlags & LOOKUP_KEEP_LAST)) && lstat(szOut, &st) != 0) {
+            if (ReplaceByCaseMatch(szOut, nDirLen, nLen) != 0)
+                rc = LOOKUP_UNREADABLE;
+        }
         p = pEnd;
     }
 
@@ -111,7 +129,13 @@ int ResolveHostPath(const char* szPath, char* szOut, size_t nOut)
         szOut[nUsed++] = '/';
         szOut[nUsed] = '\0';
     }
-    return 0;
+    return rc;
+}
+
+int ResolveHostPath(const char* szPath, char* szOut, size_t nOut)
+{
+    int rc = LookUpHostPath(szPath, szOut, nOut, LOOKUP_EVERY_COMPONENT);
+    return rc == -1 ? -1 : 0;
 }
 
 }  // namespace plat

@@ -1,5 +1,6 @@
-// Text streams for reading a whole file: buffered reads through a handle,
-// CR bytes dropped, input ended by a Ctrl-Z byte or the end of the file.
+// Text-mode reading over a raw handle with a small buffer of its own, the
+// same on every platform: CR bytes are dropped and a Ctrl-Z byte ends the
+// input.
 #include "platform/platform.h"
 
 namespace plat {
@@ -8,15 +9,15 @@ enum { TEXT_BUFFER_SIZE = 256, CTRL_Z = 0x1A };
 
 struct TEXTFILE {
     int nHandle;
-    uint16_t unNext;
-    uint16_t unEnd;
-    bool bEnded;
+    uint16_t unNext;  // next byte of achBuf to hand out
+    uint16_t unEnd;   // bytes of achBuf read from the file
+    bool bEnded;      // the end of the file, a Ctrl-Z or a read failure was met
     char achBuf[TEXT_BUFFER_SIZE];
 };
 
 namespace {
 
-// The next character, END_OF_INPUT once the input has ended.
+// The next character with CR dropped, END_OF_INPUT once the input has ended.
 int NextChar(TEXTFILE* pFile)
 {
     while (!pFile->bEnded) {
@@ -39,40 +40,40 @@ int NextChar(TEXTFILE* pFile)
 
 }  // namespace
 
-TEXTFILE* fopen(const char* szPath, const char* szMode)
+int textopen(const char* szPath, TEXTFILE** ppFile)
 {
-    if (strcmp(szMode, "r") != 0)
-        return nullptr;
+    *ppFile = nullptr;
+    int nHandle = open(szPath, OPEN_READ);
+    if (nHandle < 0)
+        return TEXT_NO_FILE;
     TEXTFILE* pFile = static_cast<TEXTFILE*>(malloc(sizeof(TEXTFILE)));
-    if (pFile == nullptr)
-        return nullptr;
-    pFile->nHandle = open(szPath, OPEN_READ);
-    if (pFile->nHandle < 0) {
-        free(pFile);
-        return nullptr;
+    if (pFile == nullptr) {
+        close(nHandle);
+        return TEXT_NO_MEMORY;
     }
+    pFile->nHandle = nHandle;
     pFile->unNext = 0;
     pFile->unEnd = 0;
     pFile->bEnded = false;
-    return pFile;
+    *ppFile = pFile;
+    return TEXT_OPENED;
 }
 
 char* fgets(char* szBuf, int n, TEXTFILE* pFile)
 {
-    if (n <= 0)
+    if (pFile == nullptr || n <= 0)
         return nullptr;
     int i = 0;
     while (i < n - 1) {
         int c = NextChar(pFile);
-        if (c == END_OF_INPUT) {
-            if (i == 0)
-                return nullptr;
+        if (c == END_OF_INPUT)
             break;
-        }
         szBuf[i++] = static_cast<char>(c);
         if (c == '\n')
             break;
     }
+    if (i == 0 && n > 1)
+        return nullptr;
     szBuf[i] = '\0';
     return szBuf;
 }

@@ -1,0 +1,25 @@
+// The one buffer through which all file contents pass, and the chunked copy
+// through it that packing, extraction and the needed-file copy share.
+#ifndef PACKAGE_TRANSFER_H
+#define PACKAGE_TRANSFER_H
+
+#include <stdint.h>
+
+#include "package/records.h"
+
+// TRANSFER_SIZE bytes taken from the free store before main runs (by the
+// main unit), null if that failed.
+extern unsigned char* g_buf;
+
+enum {
+    CHUNKS_DONE = 0,
+    CHUNKS_READ_FAILED = 1,   // a read failed or delivered nothing before ulSize bytes
+    CHUNKS_WRITE_FAILED = 2   // a write failed or fell short
+};
+
+// Copies ulSize bytes from the handle nSource to the handle nTarget through
+// g_buf, at most TRANSFER_SIZE bytes a read, writing only the bytes read.
+// Short reads that go on are no failure. Neither handle is closed.
+int CopyChunks(int nSource, int nTarget, uint32_t ulSize);
+
+#endif

@@ -1,0 +1,44 @@
+// The package layout, built from bytes alone and independently of the
+// program: stub, marker, file count and 19-byte records, command count and
+// 576-byte records, payload. Tests use it to state what a package must hold.
+#ifndef TESTS_SUPPORT_PACKAGE_BUILDER_H
+#define TESTS_SUPPORT_PACKAGE_BUILDER_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace support {
+
+std::string Le16(uint16_t un);
+std::string Le32(uint32_t ul);
+
+// A file record: name[13] zero-filled, file type 2 (LE16), ulSize (LE32).
+std::string FileRecord(const std::string& sName, uint32_t ulSize);
+
+struct Command {
+    std::string strDisk;
+    std::string strNeed;
+    std::string strLine;
+};
+// A command record: disk[256], need[256], cmd[64], each zero-filled.
+std::string CommandRecord(const Command& cmd);
+
+// Stub, marker, both counts and tables of ready records, then the payload.
+std::string PackageBytes(const std::string& sStub, const std::vector<std::string>& asFileRecords,
+                         const std::vector<std::string>& asCommandRecords, const std::string& sPayload);
+
+struct Carried {
+    std::string strName;
+    std::string strBytes;  // what the package must carry (empty: ulSize 0)
+};
+
+// The whole package for a stub, a file table (with its payload) and a
+// command table.
+std::string Package(const std::string& strStub, const std::vector<Carried>& files,
+                    const std::vector<Command>& commands);
+
+}  // namespace support
+
+#endif

@@ -553,13 +553,14 @@ FreedosResult RunFreedosBatch(const dosbox::DosFolder& c, const std::vector<std:
 
     // The machine.
     std::string sConsoleSocket = sWork + "/con.sock", sMonitorSocket = sWork + "/qmp.sock";
+    std::string sSecondPort = sWork + "/com2.out";
     std::vector<std::string> asArgs = {
         "qemu-system-i386", "-machine", "pc,graphics=off,accel=tcg", "-display", "none", "-m", "4", "-nic", "none",
         "-no-reboot", "-boot", "a", "-drive", "if=floppy,index=0,format=raw,file=" + sFloppyA,
         "-drive", "if=ide,index=0,format=raw,file=" + sHardDisk,
         "-chardev", "socket,id=con,path=" + sConsoleSocket + ",server=on,wait=on", "-serial", "chardev:con",
         "-qmp", "unix:" + sMonitorSocket + ",server=on,wait=off", "-monitor", "none",
-        "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"};
+        "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-serial", "file:" + sSecondPort};
     if (!sFloppyB.empty()) {
         asArgs.push_back("-drive");
         asArgs.push_back("if=floppy,index=1,format=raw,file=" + sFloppyB);
@@ -696,6 +697,7 @@ FreedosResult RunFreedosBatch(const dosbox::DosFolder& c, const std::vector<std:
         result.sConsole = PlainConsoleText(sRaw);
     }
     sLog += ReadHostFile(sQemuLog);
+    result.sCom2 = ReadHostFile(sSecondPort);
     if (result.bTimedOut)
         sLog += "[QEMU killed after " + std::to_string(options.nTimeoutSeconds) + " s]\n";
     if (nStep < options.aSteps.size())

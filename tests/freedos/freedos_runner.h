@@ -37,6 +37,14 @@
 // swapped floppy only when the drive has been idle for about 2 s (the BIOS
 // reports no change line), so pause about 3 s after a swap before the key
 // that makes DOS look at the disk. Every run is bounded by its timeout.
+//
+// COM2 is a second serial port whose bytes come back whole in
+// FreedosResult::sCom2: redirect a program's standard output there
+// (PROG > COM2) rather than into a file when it starts commands. FreeCOM
+// 0.82 pl 3, run as COMMAND /C by a program whose standard output is a file,
+// writes nothing through standard output, not even into a file that its own
+// command line redirects to (ECHO x>F.TXT leaves F.TXT empty); with a device
+// there it behaves.
 // Set KORM_KEEP_DOS_FOLDERS=1 to keep the images and logs for a look.
 #ifndef TESTS_FREEDOS_FREEDOS_RUNNER_H
 #define TESTS_FREEDOS_FREEDOS_RUNNER_H
@@ -110,6 +118,7 @@ struct FreedosResult {
     std::string sStoppedOn;
     std::string sConsole;                // everything the console showed, escape sequences removed
     std::vector<std::string> asScreens;  // Screen() snapshots, and the screen at a timeout or stop
+    std::string sCom2;                   // every byte written to COM2, as it was written
     std::string sLog;                    // the runner's and QEMU's own messages
     // Console, screens and log, for a failure message.
     std::string Diagnosis() const;

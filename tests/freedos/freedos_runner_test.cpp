@@ -178,6 +178,34 @@ TEST(FreedosMachine, SwapsAFloppyAtAWaitingProgram)
     EXPECT_EQ((Names{"NEW.TXT", "SECOND.TXT"}), disk2.List()) << "the swap disk comes back as it was last seen";
 }
 
+struct PortCase {
+    const char* szName;
+    std::string sLine;      // run in C:\ with INNER.BAT beside it
+    std::string sCom2;      // what COM2 received
+    std::string sFileText;  // what INNER.BAT's own redirection left in C:\INNER.TXT
+};
+
+TEST(FreedosMachine, SecondSerialPortKeepsAProgramsOutputWhole)
+{
+    KORM_REQUIRE_FREEDOS();
+    // INNER.BAT writes one line into a file and one to standard output;
+    // FreeCOM puts an empty line before a batch that it runs.
+    const std::vector<PortCase> rows = {
+        {"EchoReachesComTwoByteForByte", "ECHO one>COM2", "one\r\n", ""},
+        {"InterpreterChildWritesThroughADevice", "C:\\FDRUN\\COMMAND.COM /C INNER.BAT > COM2", "\r\nshown\r\n",
+         "kept\r\n"},
+    };
+    for (const PortCase& row : rows) {
+        SCOPED_TRACE(row.szName);
+        dosbox::DosFolder c;
+        c.Write("INNER.BAT", "@ECHO OFF\r\nECHO kept>C:\\INNER.TXT\r\nECHO shown\r\n");
+        freedos::FreedosResult r = freedos::RunFreedosBatch(c, {row.sLine});
+        ASSERT_TRUE(r.bFinished) << r.Diagnosis();
+        EXPECT_EQ(row.sCom2, r.sCom2);
+        EXPECT_EQ(row.sFileText, c.Exists("INNER.TXT") ? c.Read("INNER.TXT") : "");
+    }
+}
+
 struct KeyCase {
     const char* szName;
     freedos::Step key;

@@ -1,5 +1,6 @@
 #include "machines.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "freedos_runner.h"
@@ -101,7 +102,9 @@ MachineRun RunBatch(Machine machine, const dosbox::DosFolder& c, const std::vect
         return run;
     }
     freedos::FreedosOptions freedosOptions;
-    freedosOptions.nTimeoutSeconds = options.nTimeoutSeconds;
+    // Emulated without KVM, FreeDOS runs several times slower on a busy
+    // machine than on an idle one: a roomier bound than DOSBox's.
+    freedosOptions.nTimeoutSeconds = std::max(options.nTimeoutSeconds, 240);
     freedosOptions.aMounts = options.aMounts;
     freedos::FreedosResult r = freedos::RunFreedosBatch(c, asLines, freedosOptions);
     run.bFinished = r.bFinished;

@@ -395,6 +395,11 @@ Step Pause(int nMilliseconds)
     return Step{Action::Pause, "", 'A', nMilliseconds};
 }
 
+Step WaitForScreen(const std::string& sText)
+{
+    return Step{Action::WaitForScreen, sText};
+}
+
 Step Screen()
 {
     return Step{Action::Screen, ""};
@@ -602,6 +607,7 @@ FreedosResult RunFreedosBatch(const dosbox::DosFolder& c, const std::vector<std:
     auto DoStep = [&](const Step& step) {
         switch (step.action) {
         case Action::WaitFor:
+        case Action::WaitForScreen:
             break;
         case Action::Insert: {
             auto it = imagePaths.find(step.sText);
@@ -679,6 +685,13 @@ FreedosResult RunFreedosBatch(const dosbox::DosFolder& c, const std::vector<std:
                 if (nAt == std::string::npos)
                     break;
                 nSearchFrom = nAt + step.sText.size();
+            }
+            if (step.action == Action::WaitForScreen) {
+                // Video memory is read through the monitor: look every 200 ms.
+                if (ReadScreen(&monitor).find(step.sText) == std::string::npos) {
+                    resumeAt = Clock::now() + std::chrono::milliseconds(200);
+                    break;
+                }
             }
             DoStep(step);
             ++nStep;

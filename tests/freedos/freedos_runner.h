@@ -63,7 +63,7 @@ namespace freedos {
 // Why FreeDOS cannot run here ("" when it can).
 std::string UnavailableReason();
 
-enum class Action { WaitFor, Insert, Eject, Type, CtrlC, CtrlBreak, Pause, Screen };
+enum class Action { WaitFor, WaitForScreen, Insert, Eject, Type, CtrlC, CtrlBreak, Pause, Screen };
 
 struct Step {
     Action action;
@@ -75,6 +75,9 @@ struct Step {
 // Waits until sText appears on the console behind the end of the previous
 // WaitFor's match, so waiting twice for one text waits for two occurrences.
 Step WaitFor(const std::string& sText);
+// Waits until sText is on the text screen (for the texts that go to video
+// memory only and never reach the console).
+Step WaitForScreen(const std::string& sText);
 // Puts the named disk of FreedosOptions::aDisks into the drive (a swap).
 Step Insert(char chDrive, const std::string& sDisk);
 // Takes the disk out: the drive is empty.
@@ -95,7 +98,7 @@ struct SwapDisk {
 };
 
 struct FreedosOptions {
-    int nTimeoutSeconds = 60;
+    int nTimeoutSeconds = 120;  // TCG emulation on a busy machine can be several times slower than idle
     // 'A' and 'B', floppies of 1.44 MB (bFloppy is not looked at). B: exists
     // only when it is given here.
     std::vector<dosbox::DosMount> aMounts;

@@ -224,8 +224,11 @@ TEST(FreedosMachine, BreakKeysReachTheInterpreter)
         SCOPED_TRACE(row.szName);
         dosbox::DosFolder c;
         freedos::FreedosOptions options;
-        options.aSteps = {freedos::WaitFor("waiting"), row.key, freedos::Pause(500), freedos::Screen(),
-                          freedos::Type("N")};
+        // Sometimes the question comes at once, sometimes only after the
+        // next key: one N, then another once the question is on the screen
+        // (a spare N at the end does no harm).
+        options.aSteps = {freedos::WaitFor("waiting"), row.key, freedos::Pause(1000), freedos::Type("N"),
+                          freedos::WaitForScreen("Terminate batch"), freedos::Screen(), freedos::Type("N")};
         freedos::FreedosResult r = freedos::RunFreedosBatch(c, {"ECHO waiting", "PAUSE", "ECHO went on>AFTER.TXT"}, options);
         ASSERT_TRUE(r.bFinished) << r.Diagnosis();
         ASSERT_EQ(1u, r.asScreens.size());

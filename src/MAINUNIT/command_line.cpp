@@ -6,6 +6,7 @@
 #include "package/file_names.h"
 #include "platform/platform.h"
 #include "unpack/extract.h"
+#include "unpack/install_run.h"
 
 namespace {
 
@@ -24,9 +25,23 @@ int StatusOfUnpack(int rc)
         return EXIT_INPUT_ENDED;
     case UNPACK_NO_MEMORY:
         return EXIT_NO_MEMORY;
+    case UNPACK_INTERRUPTED:
+        return EXIT_INTERRUPTED;
+    case UNPACK_NO_INTERPRETER:
+        return EXIT_NO_INTERPRETER;
+    case UNPACK_EXISTS:
+        return EXIT_EXISTS;
     default:
         return EXIT_IO_ERROR;
     }
+}
+
+// A break during the installation: what the run created goes, then the
+// program ends.
+void OnBreak()
+{
+    CleanUpAfterBreak();
+    plat::exit(EXIT_INTERRUPTED);
 }
 
 }  // namespace
@@ -47,5 +62,8 @@ int RunInstaller(int argc, char** argv)
         if (plat::strstr(szArg, "-U") != nullptr)
             szTargetPath = szArg + 2;
     }
-    return StatusOfUnpack(UnpackFiles(szTargetPath, g_szPackageName));
+    plat::onbreak(OnBreak);
+    int nStatus = StatusOfUnpack(UnpackFiles(szTargetPath, g_szPackageName));
+    plat::onbreak(nullptr);
+    return nStatus;
 }

@@ -15,7 +15,11 @@ enum {
     EXIT_NO_SCRIPT = 7,      // pack: the pack script does not open
     EXIT_MISSING_FILE = 8,   // pack: a listed file does not open
     EXIT_REFUSED = 9,        // pack: the script or stub cannot make a valid package
-    EXIT_NO_STUB = 10        // pack: "pack.exe" does not open
+    EXIT_NO_STUB = 10,       // pack: "pack.exe" does not open
+    EXIT_INTERRUPTED = 11,   // unpack: a break; what the run extracted was removed
+    EXIT_NO_INTERPRETER = 12,  // unpack: the command interpreter cannot be started
+    EXIT_EXISTS = 15,        // unpack: an output path is taken; nothing was extracted
+    EXIT_OLD_MACHINE = plat::STARTUP_OLD_MACHINE  // DOS: processor before the 80386 or DOS before 3.0
 };
 
 #endif

@@ -6,6 +6,7 @@ int CopyChunks(int nSource, int nTarget, uint32_t ulSize)
 {
     uint32_t ulDone = 0;
     while (ulDone < ulSize) {
+        plat::pollbreak();
         uint32_t ulLeft = ulSize - ulDone;
         uint32_t ulMax = TRANSFER_SIZE;
         uint16_t unWant = static_cast<uint16_t>(ulLeft < ulMax ? ulLeft : ulMax);

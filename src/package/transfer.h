@@ -19,7 +19,8 @@ enum {
 
 // Copies ulSize bytes from the handle nSource to the handle nTarget through
 // g_buf, at most TRANSFER_SIZE bytes a read, writing only the bytes read.
-// Short reads that go on are no failure. Neither handle is closed.
+// Short reads that go on are no failure. Neither handle is closed. A
+// pending break may arrive before each chunk.
 int CopyChunks(int nSource, int nTarget, uint32_t ulSize);
 
 #endif

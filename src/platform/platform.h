@@ -98,6 +98,8 @@ enum {
 // it; one of SYSTEM_*. An empty line starts the interpreter with no command
 // (interactive). Pending output is written out first. While the command runs
 // the program itself ignores the keyboard's breaks (host: SIGINT, SIGQUIT).
+// The contents of blocks of TRANSFER_SIZE bytes or more from malloc are not
+// kept across the call (DOS lends their memory to the command).
 int system(const char* szLine);
 // The value of COMSPEC, or null when it is not set.
 const char* getcomspec();

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "unpack/file_copy.h"
+#include "unpack/interpreter_failure.h"
 #include "unpack/target_path.h"
 
 namespace {
@@ -20,6 +21,24 @@ char* NameAt(char* data, const char* szList, uint16_t i)
     for (uint16_t n = 0; pToken != nullptr && n < i; ++n)
         pToken = plat::strtok(nullptr, ",");
     return pToken;
+}
+
+// Runs one line through the interpreter; a RUN_ result. A start failure
+// prints its line here, where the reason is known.
+int RunLine(const char* szLine)
+{
+    int rc = plat::system(szLine);
+    switch (rc) {
+    case plat::SYSTEM_RAN:
+        return RUN_DONE;
+    case plat::SYSTEM_BROKEN:
+        return RUN_BROKEN;
+    case plat::SYSTEM_MEMORY_LOST:
+        return RUN_MEMORY_LOST;
+    default:
+        ReportInterpreterFailure(rc);
+        return RUN_NO_INTERPRETER;
+    }
 }
 
 }  // namespace
@@ -41,7 +60,7 @@ int AskDisk(const char* szStr, uint16_t nNum)
     return RUN_DONE;
 }
 
-int CheckNeedFiles(const char* szTargetPath, PMYEXEDATA pmed)
+int CheckNeedFiles(const char* szTargetDir, PMYEXEDATA pmed)
 {
     char* data = static_cast<char*>(plat::malloc(plat::strlen(pmed->szNeedFiles) + 1));
     if (data == nullptr)
@@ -51,12 +70,12 @@ int CheckNeedFiles(const char* szTargetPath, PMYEXEDATA pmed)
     char* pTokenFile = NameAt(data, pmed->szNeedFiles, i);
     while (pTokenFile != nullptr) {
         char* szFile = static_cast<char*>(
-            plat::malloc(plat::strlen(szTargetPath) + plat::strlen(pTokenFile) + 1));
+            plat::malloc(plat::strlen(szTargetDir) + plat::strlen(pTokenFile) + 1));
         if (szFile == nullptr) {
             rc = RUN_NO_MEMORY;
             break;
         }
-        TargetFilePath(szFile, szTargetPath, pTokenFile);
+        TargetFilePath(szFile, szTargetDir, pTokenFile);
         if (FileExists(szFile) >= 0) {
             plat::free(szFile);
             pTokenFile = NameAt(data, pmed->szNeedFiles, ++i);
@@ -77,7 +96,8 @@ int CheckNeedFiles(const char* szTargetPath, PMYEXEDATA pmed)
     return rc;
 }
 
-int ExecuteFile(const char* szTargetPath, PMYEXEDATA pmed, uint16_t nCmdCount)
+int ExecuteFile(const char* szTargetPath, const char* szTargetDir, PMYEXEDATA pmed,
+                uint16_t nCmdCount)
 {
     // Drives change only for a target path that begins with a drive
     // designation; any other path ("", ".\", "SUB\") runs where we are.
@@ -90,17 +110,18 @@ int ExecuteFile(const char* szTargetPath, PMYEXEDATA pmed, uint16_t nCmdCount)
     int nCur = plat::getdisk();
     char szSor[3] = {static_cast<char>('A' + nCur), ':', '\0'};
 
-    plat::system("cls");
-    for (uint16_t i = 0; i < nCmdCount; ++i) {
-        int rc = CheckNeedFiles(szTargetPath, &pmed[i]);
-        if (rc != RUN_DONE)
-            return rc;
-        if (bChangeDrive)
-            plat::system(szTar);
-        plat::system(pmed[i].szCommand);
-        if (bChangeDrive)
-            plat::system(szSor);
+    int rc = RunLine("cls");
+    for (uint16_t i = 0; rc == RUN_DONE && i < nCmdCount; ++i) {
+        plat::pollbreak();
+        rc = CheckNeedFiles(szTargetDir, &pmed[i]);
+        if (rc == RUN_DONE && bChangeDrive)
+            rc = RunLine(szTar);
+        if (rc == RUN_DONE)
+            rc = RunLine(pmed[i].szCommand);
+        if (rc == RUN_DONE && bChangeDrive)
+            rc = RunLine(szSor);
     }
-    plat::system("cls");
-    return RUN_DONE;
+    if (rc == RUN_DONE)
+        rc = RunLine("cls");
+    return rc;
 }

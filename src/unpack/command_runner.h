@@ -9,17 +9,24 @@
 
 enum {
     RUN_DONE = 0,
-    RUN_INPUT_ENDED = 1,  // standard input ended at the disk prompt; nothing more ran
-    RUN_NO_MEMORY = 2     // a work buffer could not be taken; nothing more ran
+    RUN_INPUT_ENDED = 1,     // standard input ended at the disk prompt; nothing more ran
+    RUN_NO_MEMORY = 2,       // a work buffer could not be taken; nothing more ran
+    RUN_BROKEN = 3,          // a line was ended by a break; nothing more ran
+    RUN_NO_INTERPRETER = 4,  // the interpreter did not start (the line naming COMSPEC
+                             // and why is printed); nothing more ran
+    RUN_MEMORY_LOST = 5      // the interpreter kept the transfer buffer; nothing more ran
 };
 
 // Runs the whole command table: "cls", then for each record its needed
 // files, the drive change, the command and the change back, then "cls".
-// RUN_DONE, or the CheckNeedFiles result that stopped it.
-int ExecuteFile(const char* szTargetPath, PMYEXEDATA pmed, uint16_t nCmdCount);
-// RUN_DONE once every needed file of *pmed is present under szTargetPath;
+// The drive changes follow the typed szTargetPath; the needed files go to
+// szTargetDir, the target directory in absolute form. RUN_DONE, or the
+// result that stopped it. A command that runs and fails stops nothing.
+int ExecuteFile(const char* szTargetPath, const char* szTargetDir, PMYEXEDATA pmed,
+                uint16_t nCmdCount);
+// RUN_DONE once every needed file of *pmed is present under szTargetDir;
 // RUN_INPUT_ENDED or RUN_NO_MEMORY when it had to stop waiting.
-int CheckNeedFiles(const char* szTargetPath, PMYEXEDATA pmed);
+int CheckNeedFiles(const char* szTargetDir, PMYEXEDATA pmed);
 // Prints the disk prompt for the name at position nNum of the list szStr, or
 // the last name when the list is shorter. RUN_DONE, or RUN_NO_MEMORY.
 int AskDisk(const char* szStr, uint16_t nNum);

@@ -1,11 +1,14 @@
 #include "unpack/extract.h"
 
+#include "package/names.h"
 #include "package/records.h"
 #include "package/transfer.h"
 #include "platform/platform.h"
 #include "unpack/command_runner.h"
+#include "unpack/install_run.h"
 #include "unpack/locator.h"
 #include "unpack/package_check.h"
+#include "unpack/target_dir.h"
 #include "unpack/target_path.h"
 
 namespace {
@@ -34,16 +37,71 @@ int StatusOfLocate(int rc, const char* szFile)
     }
 }
 
-// Copies ulSize payload bytes from the package to szPath; an UNPACK_ result.
-int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize)
+int StatusOfRun(int rc)
 {
-    int nThisHandle = plat::open(szPath, plat::OPEN_CREATE);
+    switch (rc) {
+    case RUN_DONE:
+        return UNPACK_DONE;
+    case RUN_INPUT_ENDED:
+        plat::eprintf("standard input ended at the disk prompt; no further command was run\n");
+        return UNPACK_INPUT_ENDED;
+    case RUN_BROKEN:
+        ReportInterrupted();
+        return UNPACK_INTERRUPTED;
+    case RUN_NO_INTERPRETER:
+        return UNPACK_NO_INTERPRETER;  // the runner has named COMSPEC and why
+    case RUN_MEMORY_LOST:
+        plat::eprintf("the command interpreter did not give the program's memory back;"
+                      " no further command was run\n");
+        return UNPACK_NO_MEMORY;
+    default:
+        plat::eprintf("not enough memory to run the commands\n");
+        return UNPACK_NO_MEMORY;
+    }
+}
+
+// Looks once into the target directory for every name that will be
+// written; UNPACK_DONE when none is taken. A record of size 0 writes
+// nothing, so a name taken only by such a record is no obstacle.
+int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount)
+{
+    uint16_t nFrom = 0;
+    while (nFrom < nCount) {
+        int nFound = plat::findexisting(pRun->szTargetDir, pfh[nFrom].szFileName,
+                                        static_cast<uint16_t>(nCount - nFrom), sizeof(FILEHEADER));
+        if (nFound < 0) {
+            plat::eprintf("cannot read the target directory \"%s\"\n", pRun->szTargetDir);
+            return UNPACK_IO_ERROR;
+        }
+        if (nFound >= nCount - nFrom)
+            return UNPACK_DONE;
+        uint16_t i = static_cast<uint16_t>(nFrom + nFound);
+        if (pfh[i].ulSize != 0) {
+            plat::eprintf("\"%s\" already exists; nothing was extracted\n",
+                          TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName));
+            return UNPACK_EXISTS;
+        }
+        nFrom = static_cast<uint16_t>(i + 1);
+    }
+    return UNPACK_DONE;
+}
+
+// Copies record i's ulSize payload bytes from the package to a new file;
+// an UNPACK_ result.
+int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i)
+{
+    const char* szPath = pRun->szPath;
+    // Exclusive creation: whatever appeared since the check, or a link, is
+    // never written through.
+    int nThisHandle = plat::open(szPath, plat::OPEN_CREATE_NEW);
     if (nThisHandle < 0) {
         plat::eprintf("cannot create \"%s\"\n", szPath);
         return UNPACK_CANNOT_CREATE;
     }
+    NoteOutput(nThisHandle, nullptr);
+    pRun->nCreated = static_cast<uint16_t>(i + 1);
     int nStatus = UNPACK_DONE;
-    switch (CopyChunks(nHandle, nThisHandle, ulSize)) {
+    switch (CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize)) {
     case CHUNKS_READ_FAILED:
         plat::eprintf("cannot read the contents of \"%s\" from the package\n", szPath);
         nStatus = UNPACK_IO_ERROR;
@@ -59,43 +117,59 @@ int ExtractOne(int nHandle, const char* szPath, uint32_t ulSize)
         plat::eprintf("cannot write \"%s\"\n", szPath);
         nStatus = UNPACK_IO_ERROR;
     }
+    NoteOutputClosed();
     return nStatus;
 }
 
-// Extracts the records in table order; *pnExtracted counts the records
-// whose output file was created, so that clean-up can remove them.
-int ExtractAll(int nHandle, const char* szTargetPath, char* szSavedFile, const FILEHEADER* pfh,
-               uint16_t nCount, uint16_t* pnExtracted)
+// Extracts the records in table order. A name carried again replaces the
+// file this run made for it earlier.
+int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount)
 {
+    const FILEHEADER* pfh = pRun->pfh;
     for (uint16_t i = 0; i < nCount; ++i) {
         if (pfh[i].ulSize == 0)
             continue;
-        TargetFilePath(szSavedFile, szTargetPath, pfh[i].szFileName);
-        int nStatus = ExtractOne(nHandle, szSavedFile, pfh[i].ulSize);
-        if (nStatus != UNPACK_CANNOT_CREATE)
-            *pnExtracted = static_cast<uint16_t>(i + 1);
+        for (uint16_t j = 0; j < i; ++j)
+            if (pfh[j].ulSize != 0 && NamesMatch(pfh[j].szFileName, pfh[i].szFileName))
+                plat::remove(TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[j].szFileName));
+        TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName);
+        int nStatus = ExtractOne(nHandle, pRun, i);
         if (nStatus != UNPACK_DONE)
             return nStatus;
     }
     return UNPACK_DONE;
 }
 
-void RemoveExtracted(const char* szTargetPath, char* szSavedFile, const FILEHEADER* pfh,
-                     uint16_t nExtracted)
+// Fixes the target directory, makes sure no output path is taken and
+// extracts every file; an UNPACK_ result.
+int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t nCount)
 {
-    for (uint16_t j = 0; j < nExtracted; ++j) {
-        if (pfh[j].ulSize == 0)
-            continue;
-        plat::remove(TargetFilePath(szSavedFile, szTargetPath, pfh[j].szFileName));
+    char* szTargetDir = nullptr;
+    switch (PrepareTarget(szTargetPath, &szTargetDir, &pRun->made)) {
+    case TARGET_READY:
+        break;
+    case TARGET_NO_MEMORY:
+        return UNPACK_NO_MEMORY;
+    default:
+        return UNPACK_CANNOT_CREATE;
     }
+    pRun->szTargetDir = szTargetDir;
+    // One path buffer serves every output file, so clean-up needs no memory of its own.
+    pRun->szPath = static_cast<char*>(plat::malloc(plat::strlen(szTargetDir) + FILE_NAME_SIZE));
+    if (pRun->szPath == nullptr) {
+        plat::eprintf("not enough memory for the paths under \"%s\"\n", szTargetDir);
+        return UNPACK_NO_MEMORY;
+    }
+    int nStatus = CheckOutputsAreFree(pRun, pRun->pfh, nCount);
+    if (nStatus == UNPACK_DONE)
+        nStatus = ExtractAll(nHandle, pRun, nCount);
+    return nStatus;
 }
 
-// Opens the package, checks it, skips its head and extracts every file, then
-// runs the commands; an UNPACK_ result. *pnExtracted tells clean-up what to
-// remove.
-int Install(const char* szTargetPath, char* szSavedFile, const char* szFile,
-            const FILEHEADER* pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount,
-            uint32_t ulPos, uint16_t* pnExtracted)
+// Opens the package, checks it, skips its head and places every file, then
+// runs the commands; an UNPACK_ result.
+int Install(const char* szTargetPath, const char* szFile, INSTALLRUN* pRun, uint16_t nCount,
+            PMYEXEDATA pmed, uint16_t nCmdCount, uint32_t ulPos)
 {
     int nHandle = plat::open(szFile, plat::OPEN_READ);
     if (nHandle < 0) {
@@ -107,7 +181,7 @@ int Install(const char* szTargetPath, char* szSavedFile, const char* szFile,
     if (lLength < 0) {
         plat::eprintf("cannot read package \"%s\"\n", szFile);
         nStatus = UNPACK_IO_ERROR;
-    } else if (CheckPackageTables(szFile, pfh, nCount, pmed, nCmdCount, ulPos,
+    } else if (CheckPackageTables(szFile, pRun->pfh, nCount, pmed, nCmdCount, ulPos,
                                   static_cast<uint32_t>(lLength))
                != 0) {
         nStatus = UNPACK_BAD_PACKAGE;
@@ -116,22 +190,12 @@ int Install(const char* szTargetPath, char* szSavedFile, const char* szFile,
         plat::eprintf("cannot read package \"%s\"\n", szFile);
         nStatus = UNPACK_IO_ERROR;
     } else {
-        nStatus = ExtractAll(nHandle, szTargetPath, szSavedFile, pfh, nCount, pnExtracted);
+        nStatus = PlaceFiles(nHandle, szTargetPath, pRun, nCount);
     }
     plat::close(nHandle);
     if (nStatus != UNPACK_DONE)
         return nStatus;
-
-    switch (ExecuteFile(szTargetPath, pmed, nCmdCount)) {
-    case RUN_DONE:
-        return UNPACK_DONE;
-    case RUN_INPUT_ENDED:
-        plat::eprintf("standard input ended at the disk prompt; no further command was run\n");
-        return UNPACK_INPUT_ENDED;
-    default:
-        plat::eprintf("not enough memory to run the commands\n");
-        return UNPACK_NO_MEMORY;
-    }
+    return StatusOfRun(ExecuteFile(szTargetPath, pRun->szTargetDir, pmed, nCmdCount));
 }
 
 }  // namespace
@@ -145,16 +209,16 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
     if (rc != LOCATE_FOUND)
         return StatusOfLocate(rc, szFile);
 
-    // One spare byte keeps an empty table a valid block. One path buffer
-    // serves every output file, so clean-up needs no memory of its own.
+    // One spare byte keeps an empty table a valid block.
     PFILEHEADER pfh = static_cast<PFILEHEADER>(
         plat::malloc(static_cast<size_t>(nCount) * sizeof(FILEHEADER) + 1));
     PMYEXEDATA pmed = static_cast<PMYEXEDATA>(
         plat::malloc(static_cast<size_t>(nCmdCount) * sizeof(MYEXEDATA) + 1));
-    char* szSavedFile = static_cast<char*>(plat::malloc(plat::strlen(szTargetPath) + FILE_NAME_SIZE));
+    INSTALLRUN run;
+    TrackInstall(&run);
+    run.pfh = pfh;
     int nStatus = UNPACK_DONE;
-    uint16_t nExtracted = 0;
-    if (pfh == nullptr || pmed == nullptr || szSavedFile == nullptr) {
+    if (pfh == nullptr || pmed == nullptr) {
         plat::eprintf("not enough memory for the tables of \"%s\"\n", szFile);
         nStatus = UNPACK_NO_MEMORY;
     } else {
@@ -162,11 +226,13 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
         if (rc != LOCATE_FOUND)
             nStatus = StatusOfLocate(rc, szFile);
         else
-            nStatus = Install(szTargetPath, szSavedFile, szFile, pfh, nCount, pmed, nCmdCount,
-                              ulPos, &nExtracted);
-        RemoveExtracted(szTargetPath, szSavedFile, pfh, nExtracted);
+            nStatus = Install(szTargetPath, szFile, &run, nCount, pmed, nCmdCount, ulPos);
+        RemoveExtracted(&run);
+        RemoveMadeLevels(&run.made);
     }
-    plat::free(szSavedFile);
+    TrackInstall(nullptr);
+    plat::free(run.szPath);
+    plat::free(const_cast<char*>(run.szTargetDir));
     plat::free(pmed);
     plat::free(pfh);
     return nStatus;

@@ -5,15 +5,21 @@ enum {
     UNPACK_DONE = 0,           // installed; the extracted files were removed again
     UNPACK_NO_PACKAGE = 1,     // the package does not open; nothing ran
     UNPACK_BAD_PACKAGE = 2,    // not a valid package; nothing was extracted or run
-    UNPACK_CANNOT_CREATE = 3,  // an output file cannot be created; no command ran
+    UNPACK_CANNOT_CREATE = 3,  // the target or an output file cannot be created; no command ran
     UNPACK_INPUT_ENDED = 4,    // standard input ended at the disk prompt
     UNPACK_NO_MEMORY = 5,      // a table or work buffer does not fit the free store
-    UNPACK_IO_ERROR = 6        // a read or write failed
+    UNPACK_IO_ERROR = 6,       // a read or write failed
+    UNPACK_INTERRUPTED = 7,    // a command was ended by a break; nothing more ran
+    UNPACK_NO_INTERPRETER = 8, // the command interpreter could not be started
+    UNPACK_EXISTS = 9          // an output path is taken; nothing was extracted or run
 };
 
-// Installs the package szFile: extracts every carried file under
-// szTargetPath, runs the commands and removes the extracted files again.
-// Returns an UNPACK_ result; each failure has printed one line on stderr.
+// Installs the package szFile: extracts every carried file into the
+// directory szTargetPath names, runs the commands and removes the extracted
+// files again, and the levels of the target it made when they are empty.
+// Returns an UNPACK_ result; each failure has printed one line on stderr and
+// removed what this run created. A break meanwhile is handled through
+// CleanUpAfterBreak (install_run.h).
 int UnpackFiles(const char* szTargetPath, const char* szFile);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "package/transfer.h"
 #include "platform/platform.h"
+#include "unpack/install_run.h"
 
 int FileExists(const char* szFile)
 {
@@ -16,11 +17,14 @@ int MyCopyFile(const char* szSource, const char* szTarget)
     int nSource = plat::open(szSource, plat::OPEN_READ);
     if (nSource < 0)
         return COPY_NO_SOURCE;
-    int nTarget = plat::open(szTarget, plat::OPEN_CREATE);
+    // Only a new file: nothing under the name (a link, a file that cannot
+    // be read) is written through or replaced.
+    int nTarget = plat::open(szTarget, plat::OPEN_CREATE_NEW);
     if (nTarget < 0) {
         plat::close(nSource);
         return COPY_NO_TARGET;
     }
+    NoteOutput(nTarget, szTarget);
     int32_t lLength = plat::filelength(nSource);
     int rc = COPY_SHORT;
     if (lLength >= 0 && CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength)) == CHUNKS_DONE)
@@ -31,5 +35,6 @@ int MyCopyFile(const char* szSource, const char* szTarget)
     // An incomplete copy must not pass for the needed file.
     if (rc != COPY_DONE)
         plat::remove(szTarget);
+    NoteOutputClosed();
     return rc;
 }

@@ -18,6 +18,24 @@ int RefuseRecord(const char* szFile, const char* szKind, unsigned uRecord, const
     return 1;
 }
 
+// 0 when every item of the comma-separated list szList (empty items are
+// skipped, as the runner skips them) is a safe name.
+int CheckNeededNames(const char* szList)
+{
+    const char* p = szList;
+    while (*p != '\0') {
+        size_t n = 0;
+        while (p[n] != '\0' && p[n] != ',')
+            ++n;
+        if (n != 0 && CheckSafeNameN(p, n) != NAME_OK)
+            return 1;
+        p += n;
+        if (*p == ',')
+            ++p;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCount,
@@ -32,7 +50,10 @@ int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCoun
     for (uint16_t i = 0; i < nCount; ++i) {
         const FILEHEADER* p = &pfh[i];
         // A file named like the package would overwrite it while it is read.
+        // Names that would leave the target, reach a device or hide what
+        // they are count as damage, wherever the package was made.
         if (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE) || CheckFileName(p->szFileName) != NAME_OK
+            || (p->szFileName[0] != '\0' && CheckSafeName(p->szFileName) != NAME_OK)
             || (p->ulSize != 0 && p->szFileName[0] == '\0') || NamesMatch(p->szFileName, szFile))
             return RefuseRecord(szFile, "file", i, "has no valid file name");
         if (p->ulSize > ulLeft) {
@@ -49,6 +70,8 @@ int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCoun
             || !FieldIsTerminated(p->szNeedFiles, NEED_FILES_SIZE)
             || !FieldIsTerminated(p->szCommand, COMMAND_SIZE))
             return RefuseRecord(szFile, "command", i, "has a text without an end");
+        if (CheckNeededNames(p->szNeedFiles) != 0)
+            return RefuseRecord(szFile, "command", i, "names a needed file that is no valid file name");
     }
     return 0;
 }

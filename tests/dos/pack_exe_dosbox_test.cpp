@@ -1,6 +1,7 @@
 // PACK.EXE under DOS (in DOSBox): it writes a package from a pack script and
 // the package installs itself; a package whose payload starts at exactly
-// 32,768 works; and the deepest stack use stays inside the stack area.
+// 32,768 works; it holds little memory while a command runs; and the deepest
+// stack use stays inside the stack area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +95,54 @@ TEST(PackExeInDos, HandlesAPackageWhosePayloadStartsAt32768)
     EXPECT_EQ(std::vector<std::string>{}, c.List("OUT"));
 }
 
+// Reads the number behind "free " in a line that RTPROBE FREE printed.
+long FreeBytes(const std::string& sOut)
+{
+    size_t nAt = sOut.find("free ");
+    return nAt == std::string::npos ? -1 : std::stol(sOut.substr(nAt + 5));
+}
+
+enum { MOST_HELD_WHILE_A_COMMAND_RUNS = 40960 };
+
+// What the installer holds while a command runs: the largest free block a
+// command sees when run by the installer, against the same command run
+// through the interpreter alone, for a package of three files and three
+// commands. The transfer buffer is lent to the command, so the difference
+// is the installer's code, static data, stack and small blocks.
+TEST(PackExeInDos, HoldsAtMost40KiBWhileACommandRuns)
+{
+    KORM_REQUIRE_DOSBOX();
+    dosbox::DosFolder c;
+    c.CopyIn(KORM_PACK_EXE, "pack.exe");
+    c.CopyIn(KORM_RUNTIME_PROBE, "RTPROBE.EXE");
+    c.MakeDir("OUT");
+    std::string sScript = "[files]\r\n";
+    for (const char* szName : {"ONE.TXT", "TWO.TXT", "THREE.TXT"}) {
+        c.Write(szName, std::string(5000, szName[1]));
+        sScript += std::string("File=") + szName + "\r\n";
+    }
+    sScript += CommandSection("ECHO first>>C:\\LOG.TXT");
+    sScript += CommandSection("C:\\RTPROBE FREE>>C:\\INPACK.TXT");
+    sScript += CommandSection("ECHO third>>C:\\LOG.TXT");
+    c.Write("SETUP.INI", sScript);
+    std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT", "COMMAND /C RTPROBE FREE>>ALONE.TXT",
+                                        "KORMIDEX -UC:\\OUT\\ > UNPACK.OUT"};
+    dosbox::AppendSaveErrorlevel(&asLines, "UNPACK.RC");
+    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
+    ASSERT_TRUE(r.bFinished) << r.sLog;
+    ASSERT_EQ(0, dosbox::ReadErrorlevel(c, "UNPACK.RC")) << c.Read("UNPACK.OUT");
+    EXPECT_EQ("first\r\nthird\r\n", c.Read("LOG.TXT"));
+    long nAlone = FreeBytes(c.Read("ALONE.TXT"));
+    long nInPackage = FreeBytes(c.Exists("INPACK.TXT") ? c.Read("INPACK.TXT") : "");
+    ASSERT_GT(nAlone, 0);
+    ASSERT_GT(nInPackage, 0) << "the command inside the package did not run";
+    long nHeld = nAlone - nInPackage;
+    std::printf("free for a command: %ld alone, %ld run by the installer; held %ld of at most %d bytes\n", nAlone,
+                nInPackage, nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS);
+    EXPECT_GT(nHeld, 0);
+    EXPECT_LE(nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS);
+}
+
 // PACKSTK.EXE is the installer with a main that records its deepest stack
 // use; it runs the paths with the largest frames: the script reader on long
 // lines, and the command runner up to the disk prompt.
@@ -109,7 +158,8 @@ TEST(PackExeInDos, DeepestStackUseStaysInsideTheStackArea)
     c.Write("SETUP.INI", "[files]\r\nF=A.TXT\r\n" + sLong + "\r\n[Command]\r\nCmdDisk=Disk 1\r\n"
                              "CmdNeedFiles=NEVER.DAT\r\nCmdLine=REM\r\n" + sLong + "=" + sLong + "\r\n");
     c.Write("KEYS.TXT", "\r\n");
-    std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT", "KORMIDEX -UC:\\ < KEYS.TXT > UNPACK.OUT"};
+    // The packed A.TXT lies in C:\, so the installation goes elsewhere.
+    std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT", "KORMIDEX -UC:\\OUT\\ < KEYS.TXT > UNPACK.OUT"};
     dosbox::AppendSaveErrorlevel(&asLines, "UNPACK.RC");
     dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;

@@ -70,27 +70,35 @@ TEST_F(PackExeImage, RegistersAndAllocationGiveA64KDataSegment)
     EXPECT_EQ(0u, nCs);
     EXPECT_LT(nIp, static_cast<unsigned>(nCodeBytes));
     EXPECT_EQ(static_cast<unsigned>(nCodeBytes / 16), nSs) << "SS must be the paragraph behind the code";
-    EXPECT_GE(nSp, 0xFF00u);
+    EXPECT_EQ(MapSymbol(KORM_PACK_EXE, "__stack_top"), static_cast<long>(nSp));
     EXPECT_EQ(0u, nSp % 2);
     size_t nLoadParas = (nLoadBytes + 15) / 16;
     EXPECT_EQ(nSs + 0x1000u, nLoadParas + nMinAlloc) << "code plus minimum allocation must cover 64 KiB of data";
     EXPECT_GE(nMaxAlloc, nMinAlloc);
 }
 
-// The free store sits between .bss and the stack area. At the payload limit
-// it must hold g_buf and both tables at once, whose size shrinks as the stub grows.
-TEST_F(PackExeImage, HeapHoldsTheLargestPackageHead)
+// The stack sits between .bss and the free store, so that cutting the
+// memory block inside the free store while a command runs leaves it whole.
+// At the payload limit the free store must hold g_buf and both tables at
+// once, whose size shrinks as the stub grows.
+TEST_F(PackExeImage, StackBelowAHeapThatHoldsTheLargestPackageHead)
 {
     long nBssEnd = MapSymbol(KORM_PACK_EXE, "__bss_end");
+    long nStackBottom = MapSymbol(KORM_PACK_EXE, "__stack_bottom");
+    long nStackTop = MapSymbol(KORM_PACK_EXE, "__stack_top");
+    long nHeapStart = MapSymbol(KORM_PACK_EXE, "__heap_start");
     long nHeapEnd = MapSymbol(KORM_PACK_EXE, "__heap_end");
     long nStack = MapSymbol(KORM_PACK_EXE, "__stack_size");
     long nData = MapSymbol(KORM_PACK_EXE, "__data_file_bytes");
     long nCode = MapSymbol(KORM_PACK_EXE, "__code_bytes");
     ASSERT_GT(nBssEnd, 0);
-    ASSERT_GT(nHeapEnd, nBssEnd);
+    EXPECT_GE(nStackBottom, nBssEnd);
+    EXPECT_EQ(nStack, nStackTop - nStackBottom);
+    EXPECT_GE(nHeapStart, nStackTop) << "the heap overlaps the stack";
+    EXPECT_EQ(0x10000, nHeapEnd) << "the heap ends with the data segment";
     long nStub = static_cast<long>(m_s.size());
     long nTables = MAX_PAYLOAD_START - MARKER_AND_COUNTS - nStub;
-    long nHeap = nHeapEnd - nBssEnd;
+    long nHeap = nHeapEnd - nHeapStart;
     long nNeeded = TRANSFER_BUFFER + BLOCK_HEADER + nTables + BLOCK_HEADER + SMALL_BLOCKS;
     std::printf("code %ld, data %ld, bss %ld, stack %ld, heap %ld; largest tables %ld, "
                 "heap needed %ld, spare %ld\n",

@@ -142,6 +142,93 @@ TEST_F(HeapArena, ZeroBytesAndOddSizesGiveDistinctAlignedBlocks)
     HeapFree(nullptr);
 }
 
+// The transfer buffer is taken from the top of the arena and the small
+// blocks from the bottom, so that everything above HeapLowTop can be lent
+// to a command while it runs.
+TEST_F(HeapArena, LargeBlockSitsAtTheTopAboveEverySmallBlock)
+{
+    uint8_t* pEnd = m_ab + sizeof m_ab;
+    void* pSmall1 = HeapAlloc(500);
+    uint8_t* pBuf = static_cast<uint8_t*>(HeapAlloc(HEAP_LARGE_BLOCK));
+    void* pSmall2 = HeapAlloc(19 * 3);
+    ASSERT_NE(nullptr, pSmall1);
+    ASSERT_NE(nullptr, pBuf);
+    ASSERT_NE(nullptr, pSmall2);
+    EXPECT_EQ(pEnd, pBuf + HEAP_LARGE_BLOCK) << "the large block ends with the arena";
+    EXPECT_LT(pSmall2, static_cast<void*>(pBuf)) << "a later small block stays below it";
+    EXPECT_EQ(static_cast<uint8_t*>(pSmall2) + 19 * 3 + 1, HeapLowTop()) << "the end of the highest small block";
+    EXPECT_EQ(pEnd, HeapEnd());
+    EXPECT_EQ(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "only one large block at a time";
+    HeapFree(pSmall2);
+    EXPECT_EQ(static_cast<uint8_t*>(pSmall1) + 500, HeapLowTop()) << "freeing the higher small block lowers the top";
+    HeapFree(pBuf);
+    EXPECT_NE(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "a freed large block can be taken again";
+}
+
+// After the memory above the small blocks was lent to a command, which may
+// have overwritten all of it (here: 55h bytes, headers included), the
+// arena is rebuilt without reading it. It ends where the memory came back
+// up to (made even); the large block stays when it lies below that end.
+struct TakeBackCase {
+    const char* szName;
+    bool bLarge;      // the large block is in use while the memory is lent
+    long nKeptAbove;  // how far above the small block the memory came back; -1: all of it
+    long nEndAbove;   // the arena's end afterwards, above the same point; -1: its old end, -2: the large block's header
+};
+
+TEST_F(HeapArena, TakingBackLentMemoryRebuildsItWithoutReadingIt)
+{
+    const TakeBackCase aCases[] = {
+        {"all_came_back", true, -1, -1},
+        {"all_came_back_without_a_large_block", false, -1, -1},
+        {"kept_up_to_the_reserve", true, 2048, 2048},
+        {"odd_end_made_even", true, 2047, 2046},
+        {"kept_into_the_large_block", true, 30000, -2},
+        {"too_little_for_a_free_block", true, 2, 0},
+        {"nothing_kept", false, 0, 0},
+    };
+    uint8_t* pEnd = m_ab + sizeof m_ab;
+    for (const TakeBackCase& k : aCases) {
+        SCOPED_TRACE(k.szName);
+        HeapInit(m_ab, pEnd);
+        void* pSmall = HeapAlloc(100);
+        uint8_t* pBuf = static_cast<uint8_t*>(HeapAlloc(HEAP_LARGE_BLOCK));
+        ASSERT_NE(nullptr, pSmall);
+        ASSERT_NE(nullptr, pBuf);
+        if (!k.bLarge)
+            HeapFree(pBuf);
+        uint8_t* pLow = HeapLowTop();
+        ASSERT_EQ(m_ab + 102, pLow);
+        std::memset(pLow, 0x55, static_cast<size_t>(pEnd - pLow));
+        HeapTakeBack(pLow, k.nKeptAbove < 0 ? pEnd : pLow + k.nKeptAbove);
+        uint8_t* pNewEnd = k.nEndAbove == -1 ? pEnd : k.nEndAbove == -2 ? pBuf - 2 : pLow + k.nEndAbove;
+        EXPECT_EQ(pNewEnd, HeapEnd());
+        bool bLargeStays = k.bLarge && k.nKeptAbove < 0;
+        if (bLargeStays) {
+            EXPECT_EQ(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "the large block is still in use";
+            HeapFree(pBuf);
+        } else if (k.bLarge) {
+            HeapFree(pBuf);
+            EXPECT_EQ(0x55, pBuf[-2]) << "freeing the lost block wrote to memory given up";
+        }
+        if (k.nKeptAbove < 0) {
+            uint8_t* p = static_cast<uint8_t*>(HeapAlloc(HEAP_LARGE_BLOCK));
+            EXPECT_EQ(pBuf, p) << "the top of the arena holds a large block again";
+        } else {
+            EXPECT_EQ(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "the large block is gone";
+        }
+        // The free space below the end can be had in one block, and no more.
+        size_t nGap = static_cast<size_t>((k.nKeptAbove < 0 ? pBuf - 2 : HeapEnd()) - pLow);
+        EXPECT_EQ(nullptr, HeapAlloc(nGap + 1));
+        if (nGap >= 4) {
+            uint8_t* p = static_cast<uint8_t*>(HeapAlloc(nGap - 2));
+            ASSERT_NE(nullptr, p) << "the free space below the end can be had";
+            EXPECT_EQ(pLow + 2, p);
+        }
+        EXPECT_EQ(static_cast<uint8_t*>(pSmall) + 100, pLow) << "the small block stays where it was";
+    }
+}
+
 TEST(HeapArenaTiny, RegionTooSmallForABlockGivesNull)
 {
     alignas(2) uint8_t ab[3];

@@ -7,9 +7,22 @@
 //   RTPROBE SYSTEM      the command interpreter: line lengths, drive changes
 //   RTPROBE EMPTY       system("") and then getchar: the interpreter reads standard input
 //   RTPROBE NOCOMSPEC   system() with COMSPEC removed from the environment
-//   RTPROBE NOMEMORY    system() while all free DOS memory is taken
+//   RTPROBE NOMEMORY    system() while all free DOS memory and the whole
+//                       free store are taken
 //   RTPROBE SQUEEZE n   runs LOW.BAT through system() with only n paragraphs free
 //   RTPROBE HEAP        the free store up to its top
+//   RTPROBE PATHS       exclusive creation, exists, findexisting, mkdir,
+//                       rmdir, fullpath and diskfree on C:
+//   RTPROBE FREE        the largest free block of DOS memory, in bytes (a
+//                       command of a package prints what it is left with)
+//   RTPROBE LEND        the transfer buffer across commands: one that fills
+//                       the memory it gets (SCRIBBLE.COM), one (TSR.COM)
+//                       that leaves memory resident behind the program
+//   RTPROBE VECTORS     the handlers of int 23h and 24h, called directly
+//   RTPROBE BREAK       int 23h with a break function set: it ends the program
+//   RTPROBE CPU         the processor check of the entry, given the flags
+//                       of each processor
+//   RTPROBE ERRTO f cmd runs cmd through system() with standard error in f
 //   RTPROBE EXIT n      ends with exit status n
 #include "platform/platform.h"
 
@@ -199,8 +212,18 @@ void FreeParas(uint16_t unSegment)
                      : "memory", "cc");
 }
 
+// Fills the free store with small blocks up to its top, so that system()
+// has nothing of it to lend to the interpreter.
+void FillHeapWithSmallBlocks()
+{
+    for (size_t n = 1024; n >= 2; n /= 2)
+        while (plat::malloc(n) != nullptr) {
+        }
+}
+
 int ProbeNoMemory()
 {
+    FillHeapWithSmallBlocks();
     uint16_t unParas = 0xFFFF;
     AllocateParas(&unParas);
     int32_t lSegment = AllocateParas(&unParas);
@@ -256,6 +279,258 @@ int ProbeHeap()
     return 0;
 }
 
+
+// One line per call: what it is, then what it returned.
+void Show(const char* szWhat, int n)
+{
+    printf("%s %d\n", szWhat, n);
+}
+
+void ShowFullPath(const char* szDir, size_t nSize = 80)
+{
+    char ach[80];
+    int n = plat::fullpath(szDir, ach, nSize);
+    printf("fullpath [%s] %d [%s]\n", szDir, n, n == 0 ? ach : "");
+}
+
+// Four names of 13 bytes, as the file table holds them.
+const char s_achNames[] = "TWO.TXT\0\0\0\0\0\0"
+                          "inner\0\0\0\0\0\0\0\0"
+                          "ONE.TXT\0\0\0\0\0\0"
+                          "one.txt\0\0\0\0\0";
+
+int ProbePaths()
+{
+    int nHandle = plat::open("N.TXT", plat::OPEN_CREATE_NEW);
+    Show("create new", nHandle >= 0);
+    plat::write(nHandle, "n", 1);
+    plat::close(nHandle);
+    Show("create new again", plat::open("N.TXT", plat::OPEN_CREATE_NEW));
+    Show("create new lower case", plat::open("n.txt", plat::OPEN_CREATE_NEW));
+    Show("create new on a directory", plat::open("SUB", plat::OPEN_CREATE_NEW));
+    ShowFile("N.TXT");
+
+    const char* const aszExists[] = {"N.TXT", "n.txt", "SUB", "SUB\\", "SUB\\INNER", "C:\\", "C:",
+                                     "MISSING", "NOSUCH\\X", "SUB\\MISSING"};
+    for (const char* sz : aszExists) {
+        printf("exists [%s] %d\n", sz, plat::exists(sz));
+    }
+
+    Show("findexisting SUB", plat::findexisting("C:\\SUB\\", s_achNames, 4, 13));
+    Show("findexisting SUB without separator", plat::findexisting("C:\\SUB", s_achNames, 4, 13));
+    Show("findexisting after the first two", plat::findexisting("C:\\SUB\\", s_achNames + 26, 2, 13));
+    Show("findexisting only the first", plat::findexisting("C:\\SUB\\", s_achNames, 1, 13));
+    Show("findexisting empty directory", plat::findexisting("C:\\EMPTY\\", s_achNames, 4, 13));
+    Show("findexisting no names", plat::findexisting("C:\\SUB\\", s_achNames, 0, 13));
+    Show("findexisting current", plat::findexisting("", "N.TXT", 1, 13));
+    Show("findexisting missing directory", plat::findexisting("C:\\NOSUCH\\", s_achNames, 4, 13));
+
+    Show("mkdir", plat::mkdir("NEW"));
+    Show("mkdir again", plat::mkdir("NEW"));
+    Show("mkdir with separator", plat::mkdir("C:\\NEW\\DEEP\\"));
+    Show("mkdir without parent", plat::mkdir("NOPE\\X"));
+    Show("mkdir over a file", plat::mkdir("N.TXT"));
+    Show("exists NEW\\DEEP", plat::exists("NEW\\DEEP"));
+    Show("rmdir not empty", plat::rmdir("NEW"));
+    Show("rmdir with separator", plat::rmdir("NEW\\DEEP\\"));
+    Show("rmdir", plat::rmdir("NEW"));
+    Show("rmdir again", plat::rmdir("NEW"));
+    Show("rmdir a file", plat::rmdir("N.TXT"));
+
+    ShowFullPath("");
+    ShowFullPath("C:");
+    ShowFullPath("sub");
+    ShowFullPath("SUB\\");
+    ShowFullPath("C:\\SUB\\INNER\\..\\");
+    ShowFullPath(".\\");
+    ShowFullPath("N.TXT");
+    ShowFullPath("MISSING\\");
+    ShowFullPath("C:\\SUB\\", 7);
+    ShowFullPath("C:\\SUB\\", 8);
+    Show("cd", plat::system("CD SUB"));
+    ShowFullPath("");
+    ShowFullPath("C:");
+    ShowFullPath("..");
+    Show("cd back", plat::system("CD \\"));
+
+    uint32_t ulFree = 0, ulCluster = 0;
+    Show("diskfree", plat::diskfree("C:\\", &ulFree, &ulCluster));
+    printf("free above 0 %d, whole clusters %d\n", ulFree > 0, ulCluster >= 512 && ulFree % ulCluster == 0);
+    Show("diskfree relative", plat::diskfree("SUB\\", &ulFree, &ulCluster));
+    Show("diskfree missing drive", plat::diskfree("Q:\\", &ulFree, &ulCluster));
+    plat::remove("N.TXT");
+    return 0;
+}
+
+uint32_t LargestFreeBytes()
+{
+    uint16_t unParas = 0xFFFF;
+    AllocateParas(&unParas);
+    return static_cast<uint32_t>(unParas) * 16;
+}
+
+int ProbeFree()
+{
+    printf("free %lu\n", static_cast<unsigned long>(LargestFreeBytes()));
+    return 0;
+}
+
+// Whether the n bytes at p can all be written and read back.
+int Holds(unsigned char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        p[i] = static_cast<unsigned char>(i * 7);
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != static_cast<unsigned char>(i * 7))
+            return 0;
+    return 1;
+}
+
+int ProbeLend()
+{
+    enum { TRANSFER = 32768 };
+    unsigned char* pBuf = static_cast<unsigned char*>(plat::malloc(TRANSFER));
+    Show("buffer", pBuf != nullptr && Holds(pBuf, TRANSFER));
+    uint32_t ulBefore = LargestFreeBytes();
+    Show("command", plat::system("RTPROBE FREE>>F.TXT"));
+    Show("same free memory after it", LargestFreeBytes() == ulBefore);
+    Show("buffer after it", Holds(pBuf, TRANSFER));
+    // A command that fills the memory it was given overwrites the heap's
+    // headers in the lent memory; they are rebuilt afterwards.
+    Show("scribbling command", plat::system("SCRIBBLE.COM"));
+    plat::free(pBuf);
+    void* pSmallAfter = plat::malloc(2000);
+    Show("small block after it", pSmallAfter != nullptr && Holds(static_cast<unsigned char*>(pSmallAfter), 2000));
+    plat::free(pSmallAfter);
+    Show("same buffer again", plat::malloc(TRANSFER) == pBuf);
+    Show("resident command", plat::system("TSR.COM"));
+    Show("another buffer", plat::malloc(TRANSFER) != nullptr);
+    void* pSmall = plat::malloc(1000);
+    Show("small block", pSmall != nullptr && Holds(static_cast<unsigned char*>(pSmall), 1000));
+    Show("command after it", plat::system("ECHO after>>S.TXT"));
+    return 0;
+}
+
+uint32_t Vector(uint8_t bNumber)
+{
+    uint16_t unBx;
+    uint16_t unEs;
+    __asm__ volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
+                     : "=b"(unBx), "=r"(unEs)
+                     : "a"(static_cast<uint16_t>(0x3500 | bNumber))
+                     : "memory", "cc");
+    return static_cast<uint32_t>(unEs) << 16 | unBx;
+}
+
+int IsOurs(uint32_t ulVector)
+{
+    uint16_t unCs;
+    __asm__("movw %%cs, %0" : "=r"(unCs));
+    return (ulVector >> 16) == unCs;
+}
+
+void BreakToStatus11()
+{
+    printf("break function\n");
+    plat::exit(11);
+}
+
+void Unused()
+{
+}
+
+int ProbeVectors()
+{
+    Show("int 24h ours", IsOurs(Vector(0x24)));
+    // A critical error on drive A (AL = 0) where DOS allows every answer (AH = 38h).
+    uint16_t unAx = 0x3800;
+    __asm__ volatile("int $0x24" : "+a"(unAx) : "D"(static_cast<uint16_t>(0x0002)) : "memory", "cc");
+    Show("int 24h answer", unAx & 0xFF);
+    Show("int 23h ours without a function", IsOurs(Vector(0x23)));
+    plat::onbreak(Unused);
+    Show("int 23h ours with a function", IsOurs(Vector(0x23)));
+    // A child started meanwhile gets DOS's handler (it would end the child).
+    Show("command", plat::system("ECHO child>>S.TXT"));
+    Show("int 23h ours after a command", IsOurs(Vector(0x23)));
+    plat::onbreak(nullptr);
+    Show("int 23h ours after removing it", IsOurs(Vector(0x23)));
+    return 0;
+}
+
+int ProbeBreak()
+{
+    plat::onbreak(BreakToStatus11);
+    printf("before\n");
+    plat::pollbreak();
+    __asm__ volatile("int $0x23" : : : "memory", "cc");
+    printf("not reached\n");
+    return 0;
+}
+
+extern "C" void FlagsMeanOld();
+extern "C" void CheckFor386();
+
+// FlagsMeanOld with the two FLAGS values a processor gives back: after
+// clearing bits 12-15, and after setting bits 12-14. 1 when it refuses.
+int MeansOld(uint16_t unCleared, uint16_t unSet)
+{
+    uint8_t bOld;
+    __asm__ volatile("callw FlagsMeanOld\n\tsetc %0"
+                     : "=qm"(bOld), "+a"(unCleared), "+d"(unSet)
+                     :
+                     : "memory", "cc");
+    return bOld;
+}
+
+int ProbeCpu()
+{
+    Show("8086", MeansOld(0xF202, 0xF202));
+    Show("80186", MeansOld(0xF002, 0xF002));
+    Show("80286", MeansOld(0x0202, 0x0202));
+    Show("80386", MeansOld(0x0202, 0x7202));
+    Show("80386 with IOPL 3 kept", MeansOld(0x3202, 0x7202));
+    uint8_t bOld;
+    __asm__ volatile("callw CheckFor386\n\tsetc %0" : "=qm"(bOld) : : "ax", "dx", "memory", "cc");
+    Show("this processor", bOld);
+    return 0;
+}
+
+// int 21h 3Ch create, then 46h: handle 2 becomes the file.
+int ErrorsTo(const char* szPath)
+{
+    uint16_t unAx;
+    uint8_t bCarry;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "=a"(unAx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x3C00)), "c"(0), "d"(szPath)
+                     : "memory", "cc");
+    if (bCarry)
+        return -1;
+    uint16_t unHandle = unAx;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "=a"(unAx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x4600)), "b"(unHandle), "c"(2)
+                     : "memory", "cc");
+    return bCarry ? -1 : 0;
+}
+
+// Runs the words from argv[3] on as one command line with standard error
+// going to szPath; prints nothing, so that standard output stays the command's.
+int ProbeErrorsTo(int argc, char** argv)
+{
+    char szLine[128] = "";
+    for (int i = 3; i < argc; ++i) {
+        if (plat::strlen(szLine) + plat::strlen(argv[i]) + 2 > sizeof szLine)
+            return 98;
+        if (i > 3)
+            plat::strcat(szLine, " ");
+        plat::strcat(szLine, argv[i]);
+    }
+    if (ErrorsTo(argv[2]) < 0)
+        return 97;
+    return plat::system(szLine) == plat::SYSTEM_RAN ? 0 : 96;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -279,6 +554,20 @@ int main(int argc, char** argv)
         return ProbeSqueeze(static_cast<uint16_t>(ParseNumber(argv[2])));
     if (plat::strcmp(szWhat, "HEAP") == 0)
         return ProbeHeap();
+    if (plat::strcmp(szWhat, "PATHS") == 0)
+        return ProbePaths();
+    if (plat::strcmp(szWhat, "FREE") == 0)
+        return ProbeFree();
+    if (plat::strcmp(szWhat, "LEND") == 0)
+        return ProbeLend();
+    if (plat::strcmp(szWhat, "VECTORS") == 0)
+        return ProbeVectors();
+    if (plat::strcmp(szWhat, "BREAK") == 0)
+        return ProbeBreak();
+    if (plat::strcmp(szWhat, "CPU") == 0)
+        return ProbeCpu();
+    if (plat::strcmp(szWhat, "ERRTO") == 0 && argc > 3)
+        return ProbeErrorsTo(argc, argv);
     if (plat::strcmp(szWhat, "EXIT") == 0 && argc > 2)
         return ParseNumber(argv[2]);
     plat::eprintf("unknown probe\n");

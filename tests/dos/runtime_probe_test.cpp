@@ -136,7 +136,7 @@ TEST(RuntimeProbe, SystemRunsLinesUpTo123CharactersAndKeepsDriveChanges)
     ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
     EXPECT_EQ("drive 2\r\n"
               "line 123: 0\r\n"
-              "line 124: -1\r\n"
+              "line 124: -5\r\n"
               "D: 0\r\n"
               "drive 3\r\n"
               "C: 0\r\n"
@@ -166,21 +166,34 @@ TEST(RuntimeProbe, EmptyLineStartsTheInterpreterInteractively)
     EXPECT_EQ(0, run.nStatus);
 }
 
+// Each reason why the interpreter does not start is told apart: COMSPEC
+// unset (-1), naming no file (-2), too little memory (-4).
 TEST(RuntimeProbe, SystemFailsCleanlyWithoutComspecOrMemory)
 {
     KORM_REQUIRE_DOSBOX();
-    {
+    struct Case {
+        const char* szName;
+        const char* szSet;
+        const char* szOut;
+    };
+    const Case aCases[] = {
+        {"unset", "SET COMSPEC=", "system -1\r\n"},
+        {"missing_file", "SET COMSPEC=C:\\NOPE.COM", "system -2\r\n"},
+        {"missing_directory", "SET COMSPEC=C:\\NODIR\\COMMAND.COM", "system -2\r\n"},
+    };
+    for (const Case& k : aCases) {
+        SCOPED_TRACE(k.szName);
         dosbox::DosFolder c;
-        ProbeRun run = RunProbe(c, "NOCOMSPEC", {"SET COMSPEC="});
+        ProbeRun run = RunProbe(c, "NOCOMSPEC", {k.szSet});
         ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
-        EXPECT_EQ("system -1\r\n", run.sOut);
+        EXPECT_EQ(k.szOut, run.sOut);
         EXPECT_FALSE(c.Exists("S.TXT"));
     }
     {
         dosbox::DosFolder c;
         ProbeRun run = RunProbe(c, "NOMEMORY");
         ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
-        EXPECT_EQ("taken 1\r\nsystem -1\r\nsystem after free 0\r\n", run.sOut);
+        EXPECT_EQ("taken 1\r\nsystem -4\r\nsystem after free 0\r\n", run.sOut);
         EXPECT_EQ("fed\r\n", c.Read("S.TXT"));
     }
 }
@@ -229,6 +242,163 @@ TEST(RuntimeProbe, HeapReachesUpToTheStackArea)
     EXPECT_EQ("32768 1\r\nthen 30000 0\r\nlargest above 54000 1\r\nfilled 1\r\nnothing left 1\r\nzero bytes 1\r\n",
               run.sOut);
     EXPECT_EQ(0, run.nStatus) << "filling the heap to its top must not touch the stack";
+}
+
+// The file-system services on a mounted folder: exclusive creation, names
+// matched as DOS matches them, one directory search for many names, and
+// absolute paths that follow the drive's current directory.
+TEST(RuntimeProbe, PathServicesKeepTheirContracts)
+{
+    KORM_REQUIRE_DOSBOX();
+    dosbox::DosFolder c;
+    c.MakeDir("SUB/INNER");
+    c.MakeDir("EMPTY");
+    c.Write("SUB/ONE.TXT", "one");
+    ProbeRun run = RunProbe(c, "PATHS");
+    ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
+    EXPECT_EQ("create new 1\r\n"
+              "create new again -1\r\n"
+              "create new lower case -1\r\n"
+              "create new on a directory -1\r\n"
+              "N.TXT=[n]\r\n"
+              "exists [N.TXT] 1\r\n"
+              "exists [n.txt] 1\r\n"
+              "exists [SUB] 1\r\n"
+              "exists [SUB\\] 1\r\n"
+              "exists [SUB\\INNER] 1\r\n"
+              "exists [C:\\] 1\r\n"
+              "exists [C:] 1\r\n"
+              "exists [MISSING] 0\r\n"
+              "exists [NOSUCH\\X] 0\r\n"
+              "exists [SUB\\MISSING] 0\r\n"
+              "findexisting SUB 1\r\n"
+              "findexisting SUB without separator 1\r\n"
+              "findexisting after the first two 0\r\n"
+              "findexisting only the first 1\r\n"
+              "findexisting empty directory 4\r\n"
+              "findexisting no names 0\r\n"
+              "findexisting current 0\r\n"
+              "findexisting missing directory -1\r\n"
+              "mkdir 0\r\n"
+              "mkdir again -1\r\n"
+              "mkdir with separator 0\r\n"
+              "mkdir without parent -1\r\n"
+              "mkdir over a file -1\r\n"
+              "exists NEW\\DEEP 1\r\n"
+              "rmdir not empty -1\r\n"
+              "rmdir with separator 0\r\n"
+              "rmdir 0\r\n"
+              "rmdir again -1\r\n"
+              "rmdir a file -1\r\n"
+              "fullpath [] 0 [C:\\]\r\n"
+              "fullpath [C:] 0 [C:\\]\r\n"
+              "fullpath [sub] 0 [C:\\SUB\\]\r\n"
+              "fullpath [SUB\\] 0 [C:\\SUB\\]\r\n"
+              "fullpath [C:\\SUB\\INNER\\..\\] 0 [C:\\SUB\\]\r\n"
+              "fullpath [.\\] 0 [C:\\]\r\n"
+              "fullpath [N.TXT] -1 []\r\n"
+              "fullpath [MISSING\\] -1 []\r\n"
+              "fullpath [C:\\SUB\\] -1 []\r\n"
+              "fullpath [C:\\SUB\\] 0 [C:\\SUB\\]\r\n"
+              "cd 0\r\n"
+              "fullpath [] 0 [C:\\SUB\\]\r\n"
+              "fullpath [C:] 0 [C:\\SUB\\]\r\n"
+              "fullpath [..] 0 [C:\\]\r\n"
+              "cd back 0\r\n"
+              "diskfree 0\r\n"
+              "free above 0 1, whole clusters 1\r\n"
+              "diskfree relative 0\r\n"
+              "diskfree missing drive -1\r\n",
+              run.sOut);
+    EXPECT_EQ(0, run.nStatus);
+    EXPECT_EQ((std::vector<std::string>{"EMPTY", "OUT.TXT", "RC.TXT", "RTPROBE.EXE", "SUB"}), c.List())
+        << "the probe left a file or directory behind";
+}
+
+// The program's handlers: int 24h answers Fail; int 23h is the program's
+// only while a break function is set, and DOS's own while a command runs.
+TEST(RuntimeProbe, InterruptHandlersAreTakenAndLent)
+{
+    KORM_REQUIRE_DOSBOX();
+    dosbox::DosFolder c;
+    ProbeRun run = RunProbe(c, "VECTORS");
+    ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
+    EXPECT_EQ("int 24h ours 1\r\n"
+              "int 24h answer 3\r\n"
+              "int 23h ours without a function 0\r\n"
+              "int 23h ours with a function 1\r\n"
+              "command 0\r\n"
+              "int 23h ours after a command 1\r\n"
+              "int 23h ours after removing it 0\r\n",
+              run.sOut);
+    EXPECT_EQ("child\r\n", c.Read("S.TXT"));
+    EXPECT_EQ(0, run.nStatus);
+}
+
+// DOSBox sends no break from a batch, so the probe raises int 23h itself:
+// the handler must reach the break function with the program's own data
+// segment, and that function's exit ends the program.
+TEST(RuntimeProbe, BreakRunsTheBreakFunctionWhichEndsTheProgram)
+{
+    KORM_REQUIRE_DOSBOX();
+    dosbox::DosFolder c;
+    ProbeRun run = RunProbe(c, "BREAK");
+    ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
+    EXPECT_EQ("before\r\nbreak function\r\n", run.sOut);
+    EXPECT_EQ(11, run.nStatus);
+}
+
+// The transfer buffer is lent to each command and comes back whole, also
+// after a command that fills the whole 64 KiB it was loaded into
+// (SCRIBBLE.COM: 55h from behind its code up to its stack); a command that
+// leaves memory resident behind the program's block (TSR.COM:
+// a block from int 21h 48h, then int 21h 31h) keeps it from coming back,
+// which system() reports, and only small blocks are had afterwards.
+TEST(RuntimeProbe, TransferBufferIsLentToCommandsAndMayBeLost)
+{
+    KORM_REQUIRE_DOSBOX();
+    dosbox::DosFolder c;
+    c.CopyIn(KORM_RUNTIME_PROBE, "RTPROBE.EXE");
+    c.Write("TSR.COM", std::string("\xB4\x48\xBB\x01\x00\xCD\x21"   // mov ah,48h; mov bx,1; int 21h
+                                   "\xB8\x00\x31\xBA\x10\x00\xCD\x21",  // mov ax,3100h; mov dx,10h; int 21h
+                                   15));
+    c.Write("SCRIBBLE.COM", std::string("\xBF\x20\x01\xB9\xDE\xFE"  // mov di,120h; mov cx,0FEDEh
+                                        "\xB0\x55\xFC\xF3\xAA"        // mov al,55h; cld; rep stosb
+                                        "\xB8\x00\x4C\xCD\x21",       // mov ax,4C00h; int 21h
+                                        16));
+    ProbeRun run = RunProbe(c, "LEND");
+    ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
+    EXPECT_EQ("buffer 1\r\n"
+              "command 0\r\n"
+              "same free memory after it 1\r\n"
+              "buffer after it 1\r\n"
+              "scribbling command 0\r\n"
+              "small block after it 1\r\n"
+              "same buffer again 1\r\n"
+              "resident command 2\r\n"
+              "another buffer 0\r\n"
+              "small block 1\r\n"
+              "command after it 0\r\n",
+              run.sOut);
+    EXPECT_EQ("after\r\n", c.Read("S.TXT"));
+    EXPECT_EQ(0, run.nStatus);
+}
+
+// The decision of the entry's processor check, given what each processor
+// gives back for FLAGS bits 12-15; no emulator here is older than a 386.
+TEST(RuntimeProbe, EntryRefusesEveryProcessorBeforeThe386)
+{
+    KORM_REQUIRE_DOSBOX();
+    dosbox::DosFolder c;
+    ProbeRun run = RunProbe(c, "CPU");
+    ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
+    EXPECT_EQ("8086 1\r\n"
+              "80186 1\r\n"
+              "80286 1\r\n"
+              "80386 0\r\n"
+              "80386 with IOPL 3 kept 0\r\n"
+              "this processor 0\r\n",
+              run.sOut);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "MAINUNIT/command_line.h"
 #include "platform/platform.h"
 
-extern "C" uint8_t __heap_end[];   // the bottom of the stack area
-extern "C" uint8_t __stack_top[];  // the initial SP
+extern "C" uint8_t __stack_bottom[];  // the bottom of the stack area
+extern "C" uint8_t __stack_top[];     // the initial SP
 
 namespace {
 
@@ -34,9 +34,9 @@ void AppendNumber(const char* szName, unsigned long ul)
 int main(int argc, char** argv)
 {
     uint8_t* pFrame = static_cast<uint8_t*>(__builtin_frame_address(0));
-    plat::memset(__heap_end, PATTERN, static_cast<size_t>(pFrame - SPARE_BELOW_FRAME - __heap_end));
+    plat::memset(__stack_bottom, PATTERN, static_cast<size_t>(pFrame - SPARE_BELOW_FRAME - __stack_bottom));
     int nStatus = RunInstaller(argc, argv);
-    uint8_t* p = __heap_end;
+    uint8_t* p = __stack_bottom;
     while (p < pFrame && *p == PATTERN)
         ++p;
     AppendNumber("STACK.TXT", static_cast<unsigned long>(__stack_top - p));

@@ -24,8 +24,8 @@ TEST(Arguments, ScanDecidesModeScriptAndTargetPath)
     const std::vector<Row> rows = {
         {"lower-case -u value is upper-cased", {"-uc:\\"}, 0, "",
          {"-c cls", "-c C:", "-c copy C:/A.TXT SEEN.TXT", "-c C:", "-c cls"}, "C:/"},
-        {"lower-case target named in a message", {"-unodir\\"}, 3, "\"NODIR\\A.TXT\"", noLog, ""},
-        {"a later -U replaces an earlier one", {"-unodir\\", "-UC:\\"}, 0, "",
+        {"lower-case target named in a message", {"-ufile\\sub\\"}, 3, "\"FILE\\SUB\"", noLog, ""},
+        {"a later -U replaces an earlier one", {"-ufile\\sub\\", "-UC:\\"}, 0, "",
          {"-c cls", "-c C:", "-c copy C:/A.TXT SEEN.TXT", "-c C:", "-c cls"}, "C:/"},
         {"-U found anywhere, value from the third character", {"X-UC:\\"}, 0, "",
          {"-c cls", "-c copy UC:/A.TXT SEEN.TXT", "-c cls"}, "UC:/"},
@@ -43,6 +43,7 @@ TEST(Arguments, ScanDecidesModeScriptAndTargetPath)
         MakeDir(strInst);
         MakeDir(strInst + "/C:");
         MakeDir(strInst + "/UC:");
+        WriteFile(strInst + "/FILE", "a file where a target level would be");
         WriteFile(strInst + "/pack.exe", PlaceholderStub());
         // Used when the row lands in unpack mode; the command names where
         // the row expects A.TXT.

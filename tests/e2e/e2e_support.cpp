@@ -108,6 +108,9 @@ std::string WriteRecordingShell(const std::string& strScript, const std::string&
         "  case \"$1\" in\n"
         "    copy) cp -- \"$2\" \"$3\" ;;\n"
         "    make) printf 'made' > \"$2\" ;;\n"
+        "    fail) exit 1 ;;\n"
+        "    pause) exec sleep \"$2\" ;;\n"
+        "    vanish) rm -f -- \"$0\" ;;\n"
         "  esac\n"
         "fi\n"
         "exit 0\n";

@@ -53,7 +53,10 @@ public:
 
 // A small shell script usable as COMSPEC: it appends its arguments, joined by
 // blanks, as one line to strLog, and acts on two commands given with -c:
-// "copy SRC DST" copies a file, "make NAME" creates a file holding "made".
+// "copy SRC DST" copies a file, "make NAME" creates a file holding "made",
+// "fail" exits with status 1, "pause SECONDS" becomes a sleep of that long
+// (so a signal to the interpreter reaches the sleep itself), "vanish"
+// deletes the script, so that the next line cannot start it.
 // Every other line ("cls", "C:", ...) only gets recorded.
 std::string WriteRecordingShell(const std::string& strScript, const std::string& strLog);
 // The lines of the log; empty when the interpreter never ran.

@@ -80,6 +80,17 @@ TEST(UnpackFailures, InvalidPackagesAreStatus2AndNothingRuns)
          "file record 1 has no valid file name"},
         {"command text without its NUL", strOpenCommand,
          "command record 0 has a text without an end"},
+        {"carried name with a line feed", Package(strStub, {{"A\nB.TXT", "x"}}, {{"", "", "make RAN.TXT"}}),
+         "file record 0 has no valid file name"},
+        {"carried wildcard", Package(strStub, {{"A.TXT", "a"}, {"*.TXT", "x"}}, {{"", "", "make RAN.TXT"}}),
+         "file record 1 has no valid file name"},
+        {"carried device name", Package(strStub, {{"nul.txt", "x"}}, {{"", "", "make RAN.TXT"}}),
+         "file record 0 has no valid file name"},
+        {"needed file above the target", Package(strStub, {{"A.TXT", "a"}}, {{"", "..\\X", "make RAN.TXT"}}),
+         "command record 0 names a needed file that is no valid file name"},
+        {"needed device after an empty item",
+         Package(strStub, {{"A.TXT", "a"}}, {{"", "", "make RAN.TXT"}, {"", "A.TXT,,CON", "make RAN.TXT"}}),
+         "command record 1 names a needed file that is no valid file name"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.szName);
@@ -96,19 +107,33 @@ TEST(UnpackFailures, InvalidPackagesAreStatus2AndNothingRuns)
     }
 }
 
-TEST(UnpackFailures, MissingTargetDirectoryIsStatus3AndNothingRuns)
+TEST(UnpackFailures, TargetThatCannotBeMadeIsStatus3AndNothingRuns)
 {
-    Scene s;
-    WriteFile(s.strInst + "/KORMIDEX.EXE",
-              Package(PlaceholderStub(), {{"A.TXT", "a"}, {"B.TXT", "b"}},
-                      {{"", "", "make RAN.TXT"}}));
+    struct Row {
+        const char* szName;
+        std::string strTarget;
+        std::string strMentions;
+    };
+    const Row rows[] = {
+        {"a_file_where_a_level_would_be", "-ufile.txt\\sub\\", "cannot create directory \"FILE.TXT\\SUB\""},
+        {"the_target_is_a_file", "-Ufile.txt", "target path \"FILE.TXT\\\" is not a directory"},
+        {"going_up_out_of_a_level_it_makes", "-UNEW\\..\\X\\", "goes up out of a directory that it makes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        Scene s;
+        WriteFile(s.strInst + "/FILE.TXT", "the user's");
+        WriteFile(s.strInst + "/KORMIDEX.EXE",
+                  Package(PlaceholderStub(), {{"A.TXT", "a"}, {"B.TXT", "b"}}, {{"", "", "make RAN.TXT"}}));
 
-    Result r = s.Install({"-unodir\\"});
+        Result r = s.Install({row.strTarget});
 
-    EXPECT_EQ(3, r.nStatus);
-    ExpectOneErrorLine(r, "cannot create \"NODIR\\A.TXT\"");
-    EXPECT_FALSE(Exists(s.strLog)) << "the interpreter ran";
-    EXPECT_EQ((Lines{"KORMIDEX.EXE"}), ListDir(s.strInst));
+        EXPECT_EQ(3, r.nStatus);
+        ExpectOneErrorLine(r, row.strMentions);
+        EXPECT_FALSE(Exists(s.strLog)) << "the interpreter ran";
+        EXPECT_EQ((Lines{"FILE.TXT", "KORMIDEX.EXE"}), ListDir(s.strInst));
+        EXPECT_EQ("the user's", ReadFile(s.strInst + "/FILE.TXT").value_or("<missing>"));
+    }
 }
 
 }  // namespace

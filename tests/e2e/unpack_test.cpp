@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
 namespace e2e {
 namespace {
 
@@ -149,36 +155,156 @@ TEST(UnpackFlow, TargetPathDecidesWhereFilesGoAndWhetherDrivesChange)
     }
 }
 
-TEST(UnpackFlow, ExtractionOverwritesACaseInsensitiveMatchAndRemovesIt)
+TEST(UnpackFlow, ExistingEntryUnderAnOutputNameIsStatus15AndNothingChanges)
+{
+    // Each row places something under the name of the second carried file
+    // (the first one would be written first if the check came too late).
+    struct Row {
+        const char* szName;
+        std::string strEntry;    // the name in the install directory
+        std::string strLinkTo;   // a symbolic link to this ("" for none)
+        bool bDirectory;
+    };
+    const Row rows[] = {
+        {"file_of_the_same_name", "B.TXT", "", false},
+        {"file_named_in_other_case", "b.txt", "", false},
+        {"directory", "B.TXT", "", true},
+        {"link_to_a_file_outside", "B.TXT", "OUTSIDE.TXT", false},
+        {"dangling_link_to_outside", "B.TXT", "NEWFILE.TXT", false},
+        {"link_in_other_case", "b.TXT", "OUTSIDE.TXT", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        InstallDir inst;
+        const std::string strOutside = inst.dir / "OUTSIDE.TXT";
+        WriteFile(strOutside, "the user's file outside");
+        if (row.bDirectory) {
+            MakeDir(inst / row.strEntry);
+        } else if (!row.strLinkTo.empty()) {
+            ASSERT_EQ(0, symlink((inst.dir / row.strLinkTo).c_str(), (inst / row.strEntry).c_str()));
+        } else {
+            WriteFile(inst / row.strEntry, "the user's file");
+        }
+        WriteFile(inst / "KORMIDEX.EXE",
+                  Package(PlaceholderStub(), {{"A.TXT", "a"}, {"B.TXT", "b"}}, {{"", "", "make RAN.TXT"}}));
+        const Lines before = ListDir(inst.strInst);
+
+        Result r = inst.Install({});
+
+        EXPECT_EQ(15, r.nStatus);
+        ExpectOneErrorLine(r, "already exists; nothing was extracted");
+        EXPECT_NE(r.strErr.find("B.TXT\" already exists"), std::string::npos) << r.strErr;
+        EXPECT_TRUE(inst.Log().empty()) << "the interpreter ran";
+        EXPECT_EQ(before, ListDir(inst.strInst));
+        EXPECT_EQ("the user's file outside", ReadFile(strOutside).value_or("<missing>"));
+        EXPECT_FALSE(Exists(inst.dir / "NEWFILE.TXT")) << "written through a dangling link";
+        if (!row.bDirectory && row.strLinkTo.empty()) {
+            EXPECT_EQ("the user's file", ReadFile(inst / row.strEntry).value_or("<missing>"));
+        }
+    }
+}
+
+TEST(UnpackFlow, InterpreterThatCannotStartIsStatus12AndNothingLaterRuns)
+{
+    struct Row {
+        const char* szName;
+        std::function<std::optional<std::string>(const InstallDir&)> fnComspec;  // nullopt: unset
+        std::vector<Command> commands;
+        std::string strMentions;
+        Lines log;               // what the interpreter recorded before it failed
+        Lines left;              // the install directory afterwards, KORMIDEX.EXE aside
+    };
+    const std::vector<Command> kTwo = {{"", "", "make X.TXT"}, {"", "", "make Y.TXT"}};
+    const Row rows[] = {
+        {"comspec_unset", [](const InstallDir&) { return std::nullopt; }, kTwo,
+         "cannot start the command interpreter: COMSPEC is not set", {}, {}},
+        {"comspec_empty", [](const InstallDir&) { return std::string(); }, kTwo,
+         "COMSPEC is not set", {}, {}},
+        {"comspec_names_no_file", [](const InstallDir& i) { return i.dir / "nosuch"; }, kTwo,
+         "named by COMSPEC: it does not exist", {}, {}},
+        {"comspec_not_executable",
+         [](const InstallDir& i) {
+             WriteFile(i.dir / "plain", "#!/bin/sh\nexit 0\n");
+             chmod((i.dir / "plain").c_str(), 0644);
+             return i.dir / "plain";
+         },
+         kTwo, "named by COMSPEC: it cannot be run", {}, {}},
+        {"comspec_is_a_directory", [](const InstallDir& i) { return i.dir.Path(); }, kTwo,
+         "named by COMSPEC: it cannot be run", {}, {}},
+        {"interpreter_gone_after_a_command",
+         [](const InstallDir& i) { return i.strShell; },
+         {{"", "", "vanish"}, {"", "", "make Y.TXT"}},
+         "named by COMSPEC: it does not exist", {"-c cls", "-c vanish"}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        InstallDir inst;
+        WriteFile(inst / "KORMIDEX.EXE", Package(PlaceholderStub(), {{"A.TXT", "a"}}, row.commands));
+        RunOptions opts;
+        opts.strCwd = inst.strInst;
+        std::optional<std::string> comspec = row.fnComspec(inst);
+        if (comspec)
+            opts.env["COMSPEC"] = *comspec;
+
+        Result r = RunPack(opts);
+
+        EXPECT_EQ(12, r.nStatus);
+        ExpectOneErrorLine(r, row.strMentions);
+        EXPECT_NE(r.strErr.find("no further command was run"), std::string::npos) << r.strErr;
+        EXPECT_EQ(row.log, inst.Log());
+        Lines expected = row.left;
+        expected.insert(expected.begin(), "KORMIDEX.EXE");
+        EXPECT_EQ(expected, ListDir(inst.strInst)) << "an extracted file stayed or a later command ran";
+    }
+}
+
+TEST(UnpackFlow, CommandThatRunsAndFailsDoesNotStopTheInstall)
 {
     InstallDir inst;
-    WriteFile(inst / "a.txt", "old contents");
     WriteFile(inst / "KORMIDEX.EXE",
-              Package(PlaceholderStub(), {{"A.TXT", "new"}}, {{"", "", "copy a.txt SEEN.TXT"}}));
+              Package(PlaceholderStub(), {{"A.TXT", "a"}}, {{"", "", "fail"}, {"", "", "make X.TXT"}}));
 
     Result r = inst.Install({});
 
     EXPECT_EQ(0, r.nStatus);
-    EXPECT_EQ("new", ReadFile(inst / "SEEN.TXT").value_or("<missing>"));
-    EXPECT_EQ((Lines{"KORMIDEX.EXE", "SEEN.TXT"}), ListDir(inst.strInst));
+    EXPECT_EQ("", r.strErr);
+    EXPECT_EQ((Lines{"-c cls", "-c fail", "-c make X.TXT", "-c cls"}), inst.Log());
+    EXPECT_EQ((Lines{"KORMIDEX.EXE", "X.TXT"}), ListDir(inst.strInst));
 }
 
-TEST(UnpackFlow, WithoutComspecCommandsAreSkippedAndTheRestStillRuns)
+TEST(UnpackFlow, MissingLevelsOfTheTargetAreMadeAndRemovedWhenEmpty)
 {
-    InstallDir inst;
-    MakeDir(inst / "SUB");
-    WriteFile(inst / "NEED.DAT", "n");
-    WriteFile(inst / "KORMIDEX.EXE",
-              Package(PlaceholderStub(), {{"A.TXT", "a"}}, {{"", "NEED.DAT", "make X.TXT"}}));
+    struct Row {
+        const char* szName;
+        std::string strTarget;
+        std::string strLanding;  // where the files land, under the install directory
+        std::string strCommand;
+        Lines left;              // the install directory afterwards
+    };
+    const Row rows[] = {
+        {"two_levels_without_final_separator", "-UNEW\\DEEP", "NEW/DEEP/", "copy NEW/DEEP/A.TXT SEEN.TXT",
+         {"KORMIDEX.EXE", "SEEN.TXT"}},
+        {"slash_separated", "-UNEW/DEEP/", "NEW/DEEP/", "copy NEW/DEEP/A.TXT SEEN.TXT",
+         {"KORMIDEX.EXE", "SEEN.TXT"}},
+        {"a_level_the_command_fills_stays", "-UNEW\\DEEP\\", "NEW/DEEP/", "make NEW/KEEP.TXT",
+         {"KORMIDEX.EXE", "NEW/"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        InstallDir inst;
+        WriteFile(inst / "KORMIDEX.EXE", Package(PlaceholderStub(), {{"A.TXT", "a"}}, {{"", "", row.strCommand}}));
 
-    Result r = inst.Install({"-USUB\\"}, std::nullopt, false);
+        Result r = inst.Install({row.strTarget});
 
-    EXPECT_EQ(0, r.nStatus);
-    EXPECT_EQ("", r.strOut);
-    EXPECT_EQ("", r.strErr);
-    EXPECT_TRUE(inst.Log().empty());
-    EXPECT_EQ((Lines{"NEED.DAT"}), ListDir(inst / "SUB"));
-    EXPECT_FALSE(Exists(inst / "X.TXT"));
+        EXPECT_EQ(0, r.nStatus) << r.strErr;
+        EXPECT_EQ("", r.strErr);
+        EXPECT_EQ(row.left, ListDir(inst.strInst));
+        if (row.strCommand.rfind("copy", 0) == 0) {
+            EXPECT_EQ("a", ReadFile(inst / "SEEN.TXT").value_or("<missing>"));
+        } else {
+            EXPECT_EQ((Lines{"KEEP.TXT"}), ListDir(inst / "NEW")) << "the emptied inner level stayed";
+        }
+    }
 }
 
 TEST(UnpackFlow, EmptyCommandTableStillClearsTheScreenTwice)

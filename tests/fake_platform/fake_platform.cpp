@@ -26,6 +26,8 @@ struct FileEntry {
     std::string sName;  // spelling of the first creation
     std::string sData;
     bool bReadOnly = false;
+    bool bLink = false;
+    std::string sLinkTarget;  // for a link: the path it leads to, as given
 };
 
 struct Handle {
@@ -45,22 +47,39 @@ struct Event {
     std::string sText;
 };
 
+// plat::exit, as the fake ends a program: caught by RunProgram.
+struct ProgramExit {
+    int nStatus;
+};
+
+const char kDefaultComspec[] = "C:\\COMMAND.COM";
+
 struct State {
+    // Entries by their key ("X:\\DIR\\NAME"); directories by "X:\\DIR\\".
     std::map<std::string, FileEntry> files;
     std::set<std::string> dirs;
     std::map<int, Handle> handles;
     std::vector<Fault> faults[OP_COUNT];
+    std::vector<int> breaks[OP_COUNT];
     int anCalls[OP_COUNT] = {};
     std::set<std::string> failOpen;
     std::map<std::string, OpenHook> openHooks;
     std::map<std::string, int> openCounts;
     std::map<std::string, ReadRule> readRules;
+    std::map<std::string, int> dirReads;
     bool bDiskLimited = false;
     uint64_t ulDiskSpace = 0;
     std::vector<IoCall> log;
     int nDrive = 0;
+    std::string asCwd[26];  // "\\" or "\\DIR\\" on each drive
+    std::function<int(const std::string&)> fnSystemResult;
     std::function<void(const std::string&)> fnSystemHook;
     std::vector<std::string> systemLines;
+    bool bComspec = true;
+    std::string sComspec = kDefaultComspec;
+    void (*pfnOnBreak)() = nullptr;
+    bool bInBreak = false;
+    std::vector<std::string> openAtExit;
     std::string sStdin;
     size_t nStdinPos = 0;
     int nGetcharAfterEnd = 0;
@@ -84,34 +103,141 @@ State& S()
     std::abort();
 }
 
-// Counts the call and tells whether a scripted fault hits it.
+void AddEvent(const std::string& sKind, const std::string& sText);
+
+// A break arrives: the program's handler runs (and must end the program),
+// or the program ends at once.
+void ArriveBreak()
+{
+    State& s = S();
+    if (s.bInBreak)
+        return;
+    AddEvent("break", std::string());
+    if (s.pfnOnBreak == nullptr)
+        throw ProgramExit{KILLED_BY_BREAK};
+    s.bInBreak = true;
+    s.pfnOnBreak();
+    Stop("the break handler returned instead of ending the program");
+}
+
+// Counts the call, lets a break scheduled for it arrive, and tells whether
+// a scripted fault hits it.
 bool Hit(Op op)
 {
     State& s = S();
     int n = ++s.anCalls[op];
+    for (int nBreak : s.breaks[op])
+        if (n == nBreak)
+            ArriveBreak();
     for (const Fault& f : s.faults[op])
         if (n == f.nNth || (f.bForGood && n > f.nNth))
             return true;
     return false;
 }
 
-std::string Key(const std::string& sPath)
+char Upper(char c)
 {
-    std::string s = sPath;
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    while (s.size() >= 2 && s[0] == '.' && s[1] == '\\')
-        s.erase(0, 2);
-    return s;
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool DirectoryExists(const std::string& sKey)
+// The absolute form of sPath: "X:\\" for a root, else "X:\\A\\B" without a
+// final separator. *pbDirForm tells whether the path was written as a
+// directory (empty, or ending in "\\" or ":").
+std::string Resolve(const std::string& sPath, bool* pbDirForm = nullptr)
 {
-    size_t nSlash = sKey.rfind('\\');
-    if (nSlash == std::string::npos)
-        return true;
-    return S().dirs.count(sKey.substr(0, nSlash + 1)) != 0;
+    State& s = S();
+    std::string sUp;
+    for (char c : sPath)
+        sUp += c == '/' ? '\\' : Upper(c);
+    int nDrive = s.nDrive;
+    std::string sRest = sUp;
+    if (sUp.size() >= 2 && sUp[1] == ':' && sUp[0] >= 'A' && sUp[0] <= 'Z') {
+        nDrive = sUp[0] - 'A';
+        sRest = sUp.substr(2);
+    }
+    if (pbDirForm != nullptr)
+        *pbDirForm = sRest.empty() || sRest.back() == '\\';
+    std::string sWalk = (!sRest.empty() && sRest[0] == '\\') ? sRest : s.asCwd[nDrive] + sRest;
+    std::vector<std::string> parts;
+    size_t nStart = 0;
+    while (nStart <= sWalk.size()) {
+        size_t nSep = sWalk.find('\\', nStart);
+        if (nSep == std::string::npos)
+            nSep = sWalk.size();
+        std::string sPart = sWalk.substr(nStart, nSep - nStart);
+        if (sPart == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!sPart.empty() && sPart != ".") {
+            parts.push_back(sPart);
+        }
+        nStart = nSep + 1;
+    }
+    std::string sKey = std::string(1, static_cast<char>('A' + nDrive)) + ":\\";
+    for (size_t i = 0; i < parts.size(); ++i)
+        sKey += (i == 0 ? "" : "\\") + parts[i];
+    return sKey;
+}
+
+// The key of an entry (file, link or directory) named sPath.
+std::string Key(const std::string& sPath)
+{
+    return Resolve(sPath);
+}
+
+// The key of the directory named sPath: its absolute form ending in "\\".
+std::string DirKeyOf(const std::string& sKey)
+{
+    return sKey.back() == '\\' ? sKey : sKey + "\\";
+}
+
+bool IsRoot(const std::string& sKey)
+{
+    return sKey.size() == 3;
+}
+
+bool DirectoryExists(const std::string& sDirKey)
+{
+    return IsRoot(sDirKey) || S().dirs.count(sDirKey) != 0;
+}
+
+// The directory that holds the entry sKey, as "X:\\DIR\\".
+std::string ParentOf(const std::string& sKey)
+{
+    return sKey.substr(0, sKey.rfind('\\') + 1);
+}
+
+bool EntryExists(const std::string& sKey)
+{
+    return !IsRoot(sKey) && (S().files.count(sKey) != 0 || S().dirs.count(sKey + "\\") != 0);
+}
+
+void DeclareDirectory(const std::string& sDirKey)
+{
+    for (size_t n = sDirKey.find('\\', 3); n != std::string::npos; n = sDirKey.find('\\', n + 1))
+        S().dirs.insert(sDirKey.substr(0, n + 1));
+}
+
+// Follows links from sKey (at most a few, as a system would); the key of
+// what open reaches.
+std::string Follow(const std::string& sKey)
+{
+    std::string sAt = sKey;
+    for (int i = 0; i < 8; ++i) {
+        auto it = S().files.find(sAt);
+        if (it == S().files.end() || !it->second.bLink)
+            return sAt;
+        sAt = Key(it->second.sLinkTarget);
+    }
+    return sAt;
+}
+
+bool IsOpen(const std::string& sKey)
+{
+    for (const auto& kv : S().handles)
+        if (kv.second.sKey == sKey)
+            return true;
+    return false;
 }
 
 void Log(Op op, const std::string& sPath, int nMode, long lRequested, long lResult, long lPos = -1)
@@ -145,17 +271,28 @@ void Reset()
     s.handles.clear();
     for (auto& v : s.faults)
         v.clear();
+    for (auto& v : s.breaks)
+        v.clear();
     std::fill(std::begin(s.anCalls), std::end(s.anCalls), 0);
     s.failOpen.clear();
     s.openHooks.clear();
     s.openCounts.clear();
     s.readRules.clear();
+    s.dirReads.clear();
     s.bDiskLimited = false;
     s.ulDiskSpace = 0;
     s.log.clear();
     s.nDrive = 0;
+    for (std::string& sCwd : s.asCwd)
+        sCwd = "\\";
+    s.fnSystemResult = nullptr;
     s.fnSystemHook = nullptr;
     s.systemLines.clear();
+    s.bComspec = true;
+    s.sComspec = kDefaultComspec;
+    s.pfnOnBreak = nullptr;
+    s.bInBreak = false;
+    s.openAtExit.clear();
     s.sStdin.clear();
     s.nStdinPos = 0;
     s.nGetcharAfterEnd = 0;
@@ -169,19 +306,29 @@ void Reset()
 
 void AddDirectory(const std::string& sPrefix)
 {
-    S().dirs.insert(Key(sPrefix));
+    DeclareDirectory(DirKeyOf(Key(sPrefix)));
 }
 
 void PutFile(const std::string& sPath, const std::string& sBytes)
 {
     std::string sKey = Key(sPath);
-    size_t nSlash = sKey.rfind('\\');
-    if (nSlash != std::string::npos)
-        S().dirs.insert(sKey.substr(0, nSlash + 1));
+    DeclareDirectory(ParentOf(sKey));
     FileEntry& f = S().files[sKey];
     if (f.sName.empty())
         f.sName = sPath;
     f.sData = sBytes;
+    f.bLink = false;
+}
+
+void PutLink(const std::string& sPath, const std::string& sTarget)
+{
+    std::string sKey = Key(sPath);
+    DeclareDirectory(ParentOf(sKey));
+    FileEntry& f = S().files[sKey];
+    f.sName = sPath;
+    f.sData.clear();
+    f.bLink = true;
+    f.sLinkTarget = sTarget;
 }
 
 bool DeleteFile(const std::string& sPath)
@@ -191,13 +338,30 @@ bool DeleteFile(const std::string& sPath)
 
 bool HasFile(const std::string& sPath)
 {
-    return S().files.count(Key(sPath)) != 0;
+    auto it = S().files.find(Key(sPath));
+    return it != S().files.end() && !it->second.bLink;
+}
+
+bool HasLink(const std::string& sPath)
+{
+    auto it = S().files.find(Key(sPath));
+    return it != S().files.end() && it->second.bLink;
+}
+
+bool HasDirectory(const std::string& sPath)
+{
+    return DirectoryExists(DirKeyOf(Key(sPath)));
+}
+
+std::vector<std::string> Directories()
+{
+    return std::vector<std::string>(S().dirs.begin(), S().dirs.end());
 }
 
 std::string FileBytes(const std::string& sPath)
 {
     auto it = S().files.find(Key(sPath));
-    if (it == S().files.end()) {
+    if (it == S().files.end() || it->second.bLink) {
         std::fprintf(stderr, "fake platform: no file %s\n", sPath.c_str());
         return std::string();
     }
@@ -255,6 +419,12 @@ int CallCount(Op op)
     return S().anCalls[op];
 }
 
+int DirectoryReads(const std::string& sDir)
+{
+    auto it = S().dirReads.find(DirKeyOf(Key(sDir)));
+    return it == S().dirReads.end() ? 0 : it->second;
+}
+
 const std::vector<IoCall>& IoLog()
 {
     return S().log;
@@ -306,6 +476,25 @@ int Drive()
     return S().nDrive;
 }
 
+std::string CurrentDirectory(int nDrive)
+{
+    return std::string(1, static_cast<char>('A' + nDrive)) + ":" + S().asCwd[nDrive];
+}
+
+bool ChangeDirectory(const std::string& sPath)
+{
+    std::string sDir = DirKeyOf(Key(sPath));
+    if (!DirectoryExists(sDir))
+        return false;
+    S().asCwd[sDir[0] - 'A'] = sDir.substr(2);
+    return true;
+}
+
+void SetSystemResult(std::function<int(const std::string&)> fnRule)
+{
+    S().fnSystemResult = std::move(fnRule);
+}
+
 void OnSystem(std::function<void(const std::string&)> fnHook)
 {
     S().fnSystemHook = std::move(fnHook);
@@ -314,6 +503,50 @@ void OnSystem(std::function<void(const std::string&)> fnHook)
 const std::vector<std::string>& SystemLines()
 {
     return S().systemLines;
+}
+
+void SetComspec(const char* szComspec)
+{
+    S().bComspec = szComspec != nullptr;
+    S().sComspec = szComspec != nullptr ? szComspec : "";
+}
+
+void BreakAt(Op op, int nNth)
+{
+    S().breaks[op].push_back(nNth);
+}
+
+void Break()
+{
+    ArriveBreak();
+}
+
+int RunProgram(const std::function<int()>& fnBody, bool* pbExited)
+{
+    State& s = S();
+    if (pbExited != nullptr)
+        *pbExited = false;
+    try {
+        return fnBody();
+    } catch (const ProgramExit& e) {
+        if (pbExited != nullptr)
+            *pbExited = true;
+        s.openAtExit.clear();
+        for (const auto& kv : s.handles)
+            s.openAtExit.push_back(kv.second.sPath);
+        s.handles.clear();
+        for (void* p : s.blocks)
+            ::free(p);
+        s.blocks.clear();
+        s.pfnOnBreak = nullptr;
+        s.bInBreak = false;
+        return e.nStatus;
+    }
+}
+
+std::vector<std::string> OpenAtExit()
+{
+    return S().openAtExit;
 }
 
 void SetStdin(const std::string& sBytes)
@@ -341,7 +574,9 @@ std::vector<std::string> Transcript()
 {
     std::vector<std::string> v;
     for (const Event& e : S().transcript)
-        v.push_back(e.sText.empty() && e.sKind == "getchar" ? e.sKind : e.sKind + ":" + e.sText);
+        v.push_back(e.sText.empty() && (e.sKind == "getchar" || e.sKind == "break")
+                        ? e.sKind
+                        : e.sKind + ":" + e.sText);
     return v;
 }
 
@@ -361,7 +596,8 @@ int open(const char* szPath, int nMode)
 {
     fake::State& s = S();
     std::string sPath = szPath;
-    std::string sKey = fake::Key(sPath);
+    bool bDirForm = false;
+    std::string sKey = fake::Resolve(sPath, &bDirForm);
     int nResult = -1;
     bool bFault = fake::Hit(fake::OP_OPEN);
     auto itHook = s.openHooks.find(sKey);
@@ -371,24 +607,33 @@ int open(const char* szPath, int nMode)
         if (!fnHook(++s.openCounts[sKey]))
             bFault = true;
     }
-    auto it = s.files.find(sKey);
-    bool bDirectoryName = sKey.empty() || sKey.back() == '\\' || sKey.back() == ':';
-    if (bFault || s.failOpen.count(sKey) != 0 || bDirectoryName) {
+    // Exclusive creation looks at the name itself; every other mode follows links.
+    std::string sReach = nMode == OPEN_CREATE_NEW ? sKey : fake::Follow(sKey);
+    auto it = s.files.find(sReach);
+    bool bFile = it != s.files.end() && !it->second.bLink;
+    bool bDirectory = fake::IsRoot(sReach) || s.dirs.count(sReach + "\\") != 0;
+    if (bFault || s.failOpen.count(sKey) != 0 || bDirForm || bDirectory) {
         nResult = -1;
     } else if (nMode == OPEN_READ) {
-        if (it != s.files.end())
+        if (bFile)
             nResult = 0;
     } else if (nMode == OPEN_APPEND) {
-        if (it != s.files.end() && !it->second.bReadOnly)
+        if (bFile && !it->second.bReadOnly)
             nResult = 0;
     } else if (nMode == OPEN_CREATE) {
-        if (it != s.files.end()) {
+        if (bFile) {
             if (!it->second.bReadOnly) {
                 it->second.sData.clear();
                 nResult = 0;
             }
-        } else if (fake::DirectoryExists(sKey)) {
-            fake::FileEntry& f = s.files[sKey];
+        } else if (it == s.files.end() && fake::DirectoryExists(fake::ParentOf(sReach))) {
+            fake::FileEntry& f = s.files[sReach];
+            f.sName = sReach == sKey ? sPath : sReach;
+            nResult = 0;
+        }
+    } else if (nMode == OPEN_CREATE_NEW) {
+        if (it == s.files.end() && fake::DirectoryExists(fake::ParentOf(sReach))) {
+            fake::FileEntry& f = s.files[sReach];
             f.sName = sPath;
             nResult = 0;
         }
@@ -397,7 +642,7 @@ int open(const char* szPath, int nMode)
         nResult = 5;  // handles 0 to 4 belong to the standard devices
         while (s.handles.count(nResult) != 0)
             ++nResult;
-        s.handles[nResult] = fake::Handle{sKey, sPath, nMode, 0};
+        s.handles[nResult] = fake::Handle{sReach, sPath, nMode, 0};
     }
     fake::Log(fake::OP_OPEN, sPath, nMode, -1, nResult);
     return nResult;
@@ -509,11 +754,97 @@ int remove(const char* szPath)
     std::string sKey = fake::Key(szPath);
     int nResult = -1;
     auto it = s.files.find(sKey);
-    if (!bFault && it != s.files.end() && !it->second.bReadOnly) {
+    // An open file is not removed: DOS would free its clusters under the
+    // handle, which then writes into space that is no longer the file's.
+    if (!bFault && it != s.files.end() && !it->second.bReadOnly && !fake::IsOpen(sKey)) {
         s.files.erase(it);
         nResult = 0;
     }
     fake::Log(fake::OP_REMOVE, szPath, -1, -1, nResult);
+    return nResult;
+}
+
+int exists(const char* szPath)
+{
+    bool bFault = fake::Hit(fake::OP_EXISTS);
+    std::string sKey = fake::Key(szPath);
+    int nResult = bFault ? -1 : (fake::IsRoot(sKey) || fake::EntryExists(sKey)) ? 1 : 0;
+    fake::Log(fake::OP_EXISTS, szPath, -1, -1, nResult);
+    return nResult;
+}
+
+int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride)
+{
+    fake::State& s = S();
+    bool bFault = fake::Hit(fake::OP_FINDEXISTING);
+    std::string sDir = fake::DirKeyOf(fake::Key(szDir));
+    int nResult = -1;
+    if (!bFault && fake::DirectoryExists(sDir)) {
+        ++s.dirReads[sDir];
+        nResult = nCount;
+        for (uint16_t i = 0; i < nCount; ++i) {
+            std::string sName = pNames + i * nStride;
+            if (!sName.empty() && fake::EntryExists(fake::Key(sDir + sName))) {
+                nResult = i;
+                break;
+            }
+        }
+    }
+    fake::Log(fake::OP_FINDEXISTING, szDir, -1, nCount, nResult);
+    return nResult;
+}
+
+int mkdir(const char* szPath)
+{
+    fake::State& s = S();
+    bool bFault = fake::Hit(fake::OP_MKDIR);
+    std::string sKey = fake::Key(szPath);
+    int nResult = -1;
+    if (!bFault && !fake::IsRoot(sKey) && !fake::EntryExists(sKey)
+        && fake::DirectoryExists(fake::ParentOf(sKey))) {
+        s.dirs.insert(sKey + "\\");
+        nResult = 0;
+    }
+    fake::Log(fake::OP_MKDIR, szPath, -1, -1, nResult);
+    return nResult;
+}
+
+int rmdir(const char* szPath)
+{
+    fake::State& s = S();
+    bool bFault = fake::Hit(fake::OP_RMDIR);
+    std::string sKey = fake::Key(szPath);
+    std::string sDir = fake::DirKeyOf(sKey);
+    bool bEmpty = true;
+    for (const auto& kv : s.files)
+        if (kv.first.compare(0, sDir.size(), sDir) == 0)
+            bEmpty = false;
+    for (const std::string& sOther : s.dirs)
+        if (sOther != sDir && sOther.compare(0, sDir.size(), sDir) == 0)
+            bEmpty = false;
+    bool bCurrent = false;
+    for (int n = 0; n < 26; ++n)
+        if (fake::CurrentDirectory(n) == sDir)
+            bCurrent = true;
+    int nResult = -1;
+    if (!bFault && !fake::IsRoot(sKey) && s.dirs.count(sDir) != 0 && bEmpty && !bCurrent) {
+        s.dirs.erase(sDir);
+        nResult = 0;
+    }
+    fake::Log(fake::OP_RMDIR, szPath, -1, -1, nResult);
+    return nResult;
+}
+
+int fullpath(const char* szDir, char* szOut, size_t nSize)
+{
+    bool bFault = fake::Hit(fake::OP_FULLPATH);
+    std::string sDir = fake::DirKeyOf(fake::Key(szDir));
+    int nResult = -1;
+    if (!bFault && fake::DirectoryExists(sDir) && sDir.size() < nSize) {
+        std::memcpy(szOut, sDir.c_str(), sDir.size() + 1);
+        nResult = 0;
+    }
+    fake::Log(fake::OP_FULLPATH, szDir, -1, static_cast<long>(nSize), nResult);
     return nResult;
 }
 
@@ -533,17 +864,42 @@ int system(const char* szLine)
     if (s.systemLines.size() > static_cast<size_t>(fake::kMaxSystemLines))
         fake::Stop("the code under test runs command lines without end");
     if (bFault)
-        return -1;
+        return SYSTEM_FAILED;
+    int nResult = s.fnSystemResult ? s.fnSystemResult(sLine) : SYSTEM_RAN;
+    if (nResult < 0)
+        return nResult;
+    // The interpreter's own drive and directory changes stay in force.
     if (sLine.size() == 2 && sLine[1] == ':') {
-        char c = sLine[0];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        char c = fake::Upper(sLine[0]);
         if (c >= 'A' && c <= 'Z')
             s.nDrive = c - 'A';
+    } else if (sLine.size() > 3 && fake::Upper(sLine[0]) == 'C' && fake::Upper(sLine[1]) == 'D'
+               && sLine[2] == ' ') {
+        fake::ChangeDirectory(sLine.substr(3));
     }
     if (s.fnSystemHook)
         s.fnSystemHook(sLine);
-    return 0;
+    return nResult;
+}
+
+const char* getcomspec()
+{
+    return S().bComspec ? S().sComspec.c_str() : nullptr;
+}
+
+void onbreak(void (*pfnOnBreak)())
+{
+    S().pfnOnBreak = pfnOnBreak;
+}
+
+void pollbreak()
+{
+    fake::Hit(fake::OP_POLLBREAK);
+}
+
+void exit(int nStatus)
+{
+    throw fake::ProgramExit{nStatus};
 }
 
 int getchar()
@@ -564,6 +920,8 @@ int getchar()
 void* malloc(size_t nSize)
 {
     fake::State& s = S();
+    if (s.bInBreak)
+        fake::Stop("the break handler took memory from the free store");
     if (fake::Hit(fake::OP_MALLOC))
         return nullptr;
     void* p = ::malloc(nSize == 0 ? 1 : nSize);
@@ -575,6 +933,8 @@ void free(void* pBlock)
 {
     if (pBlock == nullptr)
         return;
+    if (S().bInBreak)
+        fake::Stop("the break handler gave memory back to the free store");
     S().blocks.erase(pBlock);
     ::free(pBlock);
 }

@@ -1,12 +1,17 @@
-// A scripted platform backend for unit tests: an in-memory file system, a
-// simulated current drive and command interpreter, a scripted console and a
-// free store whose calls can be made to fail. Linked in place of a real
-// backend; this header is the control surface the tests drive it through.
+// A scripted platform backend for unit tests: an in-memory file system with
+// drives and a current directory on each, a simulated command interpreter,
+// breaks that arrive where a test says, a scripted console and a free store
+// whose calls can be made to fail. Linked in place of a real backend; this
+// header is the control surface the tests drive it through.
 //
-// Paths are compared like DOS names: a to z ignore case, and a leading ".\"
-// names the current directory, so ".\X" and "X" are the same file. A file
-// can be created only in the current directory or under a directory prefix
-// (up to and including the last "\") that the test declared.
+// Paths are resolved like DOS paths: a to z ignore case, "/" separates as
+// "\" does; "X:" names a drive, a path not starting with "\" (after the
+// drive) is relative to that drive's current directory, "." and ".." are
+// followed, so ".\X", "X" and "A:\X" (with A: current at its root) are the
+// same file. The root of every drive exists; other directories exist once
+// declared or made. A file can be created only in an existing directory. A
+// link names another path; opening it follows it, except for exclusive
+// creation, which fails on any entry.
 #ifndef FAKE_PLATFORM_FAKE_PLATFORM_H
 #define FAKE_PLATFORM_FAKE_PLATFORM_H
 
@@ -30,6 +35,12 @@ enum Op {
     OP_SYSTEM,
     OP_GETCHAR,
     OP_MALLOC,
+    OP_EXISTS,
+    OP_FINDEXISTING,
+    OP_MKDIR,
+    OP_RMDIR,
+    OP_FULLPATH,
+    OP_POLLBREAK,
     OP_COUNT
 };
 
@@ -38,13 +49,21 @@ enum Op {
 void Reset();
 
 // ---- File system ----
-// Declares that files may be created under sPrefix, e.g. "C:\SETUP\".
+// Declares the directory sPrefix, e.g. "C:\SETUP\", and every one above it.
 void AddDirectory(const std::string& sPrefix);
 // Creates or replaces a file (and declares its directory).
 void PutFile(const std::string& sPath, const std::string& sBytes);
-// Deletes a file as a command or the user would; false when it was missing.
+// Creates a link at sPath that leads to sTarget (which need not exist: a
+// dangling link), and declares its directory.
+void PutLink(const std::string& sPath, const std::string& sTarget);
+// Deletes a file or link as a command or the user would; false when it was missing.
 bool DeleteFile(const std::string& sPath);
+// Whether a file (not a link) is under sPath, or a link under it.
 bool HasFile(const std::string& sPath);
+bool HasLink(const std::string& sPath);
+bool HasDirectory(const std::string& sPath);
+// Every declared or made directory, as "X:\DIR\", sorted; roots not included.
+std::vector<std::string> Directories();
 // The file's bytes; an empty string (and a note on stderr) when it is missing.
 std::string FileBytes(const std::string& sPath);
 // Every file, by the spelling it was first created with.
@@ -76,6 +95,8 @@ void CapReads(const std::string& sPath, uint16_t unMax);
 void SetDiskSpace(uint64_t ulBytes);
 // Calls of op since the last Reset.
 int CallCount(Op op);
+// Readings of the directory sDir by findexisting since the last Reset.
+int DirectoryReads(const std::string& sDir);
 
 // ---- Call log of the file operations ----
 struct IoCall {
@@ -95,14 +116,45 @@ std::vector<std::string> OpenedPaths(int nMode = -1);
 // Handles open right now (a text stream holds one, and a block).
 int OpenHandles();
 
-// ---- Drive and command interpreter ----
+// ---- Drives, directories and command interpreter ----
 // 0 for A:, 1 for B:, 2 for C:.
 void SetDrive(int nDrive);
 int Drive();
-// Runs after each system line has been recorded (and, for a line such as
-// "C:", after the drive change), before system returns.
+// The current directory of drive nDrive, as "X:\DIR\" ("X:\" at its root).
+std::string CurrentDirectory(int nDrive);
+// Makes the existing directory sPath current on its drive, as CD does;
+// false when it is no directory.
+bool ChangeDirectory(const std::string& sPath);
+// Decides the result of each system line (a plat::SYSTEM_* value) before it
+// takes effect; a start failure (below 0) leaves the line without effect and
+// skips the OnSystem hook. Without a rule every line gives SYSTEM_RAN.
+void SetSystemResult(std::function<int(const std::string& sLine)> fnRule);
+// Runs after each system line that started has been recorded and has taken
+// effect (a line such as "C:" changes the drive, "CD DIR" the current
+// directory of its drive), before system returns.
 void OnSystem(std::function<void(const std::string& sLine)> fnHook);
 const std::vector<std::string>& SystemLines();
+// COMSPEC as getcomspec reports it; null unsets it. Reset sets "C:\COMMAND.COM".
+void SetComspec(const char* szComspec);
+
+// ---- Breaks and the end of the program ----
+// A break arrives just before the nNth call of op (1-based, counted as
+// FailCall counts) is carried out: the handler given to onbreak runs, or,
+// without one, the program ends as by the break's default action. A break
+// that arrives while the handler runs is held back and lost.
+void BreakAt(Op op, int nNth);
+// A break arrives now (from a hook, say).
+void Break();
+// The status with which the program ended by a break without a handler.
+enum { KILLED_BY_BREAK = -1000 };
+// Runs the program part fnBody and returns its result, or the status passed
+// to plat::exit (KILLED_BY_BREAK for a break without handler). After an
+// exit, what the process held is given back as its end would: every handle
+// is closed and every block freed, so the leak checks look at a fresh
+// process. *pbExited, when given, tells whether the program ended by exit.
+int RunProgram(const std::function<int()>& fnBody, bool* pbExited = nullptr);
+// Handles that were open, and their paths, when the program last ended by exit.
+std::vector<std::string> OpenAtExit();
 
 // ---- Console ----
 // The bytes standard input holds; getchar returns END_OF_INPUT after them.
@@ -113,7 +165,7 @@ const std::string& Stdout();
 const std::string& Stderr();
 // Console output and interpreter lines in the order they happened:
 // "stdout:<text>", "stderr:<text>" (adjacent pieces of one stream joined),
-// "system:<line>" and "getchar".
+// "system:<line>", "getchar" and "break".
 std::vector<std::string> Transcript();
 
 // ---- Free store ----

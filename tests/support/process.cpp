@@ -63,11 +63,18 @@ pid_t Spawn(const std::string& strProgram, const RunOptions& opts, int fdIn, int
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(env);
     std::string strCwd = opts.strCwd;
+    bool bOwnGroup = opts.bOwnGroup;
 
     pid_t pid = fork();
-    if (pid != 0)
+    if (pid != 0) {
+        // Both sides set the group, so that it exists whichever runs first.
+        if (pid > 0 && bOwnGroup)
+            setpgid(pid, pid);
         return pid;
+    }
     // Child: only calls that are safe after fork.
+    if (bOwnGroup && setpgid(0, 0) != 0)
+        _exit(126);
     if (dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0)
         _exit(126);
     if (chdir(strCwd.c_str()) != 0)

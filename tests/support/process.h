@@ -29,6 +29,9 @@ struct RunOptions {
     // Standard input; /dev/null when absent.
     std::optional<std::string> stdinBytes;
     int nTimeoutMs = 20000;
+    // The child leads a process group of its own, so that a signal can be
+    // sent to it and everything it starts, as a terminal sends Ctrl-C.
+    bool bOwnGroup = false;
 };
 
 // Runs the program at strProgram to its end (killed after the timeout).
@@ -53,6 +56,8 @@ public:
     // child when the time is up.
     Result Finish(int nTimeoutMs);
     const std::string& Out() const { return m_result.strOut; }
+    // The child's process id (its process group with bOwnGroup); -1 once it ended.
+    pid_t Pid() const { return m_pid; }
 
 private:
     void Pump(int nWaitMs);

@@ -24,17 +24,17 @@ struct ArgCase {
     const char* szName;
     std::vector<std::string> args;   // behind the program's own path
     Mode mode;
-    std::string sValue;              // target path, or script name
+    std::string sValue;              // target directory (absolute), or script name
     std::vector<std::string> after;  // the arguments after the scan
 };
 
 const ArgCase kArgCases[] = {
-    {"no_arguments_unpack_to_current_directory", {}, UNPACK, ".\\", {}},
+    {"no_arguments_unpack_to_current_directory", {}, UNPACK, "A:\\", {}},
     {"lower_case_switch_is_upper_cased", {"-uc:\\"}, UNPACK, "C:\\", {"-UC:\\"}},
     {"directory_is_upper_cased", {"-uc:\\temp\\"}, UNPACK, "C:\\TEMP\\", {"-UC:\\TEMP\\"}},
     {"later_target_wins", {"-UC:\\", "-UD:\\"}, UNPACK, "D:\\", {"-UC:\\", "-UD:\\"}},
-    {"switch_alone_gives_empty_target", {"-U"}, UNPACK, "", {"-U"}},
-    {"value_from_third_character", {"x-uc:\\"}, UNPACK, "UC:\\", {"X-UC:\\"}},
+    {"switch_alone_gives_empty_target", {"-U"}, UNPACK, "A:\\", {"-U"}},
+    {"value_from_third_character", {"x-uc:\\"}, UNPACK, "A:\\UC:\\", {"X-UC:\\"}},
     {"other_arguments_upper_cased_and_ignored", {"hello", "-uc:\\"}, UNPACK, "C:\\", {"HELLO", "-UC:\\"}},
     {"pack_switch_ends_the_scan", {"-uc:\\", "-psetup.ini", "-ud:\\"}, PACK, "SETUP.INI",
      {"-UC:\\", "-PSETUP.INI", "-ud:\\"}},
@@ -80,8 +80,9 @@ TEST_F(CommandLineTest, ArgumentScan)
             EXPECT_EQ(argv[i + 1], c.after[i]) << "argument " << i + 1;
         }
         if (c.mode == UNPACK) {
-            // The one carried file is created under the target path, then removed.
-            EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE), std::vector<std::string>{c.sValue + "A.DAT"});
+            // The one carried file is created in the target directory, then removed.
+            EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE_NEW), std::vector<std::string>{c.sValue + "A.DAT"});
+            EXPECT_FALSE(fake::HasFile(c.sValue + "A.DAT"));
             for (const std::string& sRead : fake::OpenedPaths(plat::OPEN_READ)) {
                 EXPECT_EQ(sRead, kPackage) << "unpack mode read another file";
             }
@@ -117,7 +118,7 @@ TEST_F(CommandLineTest, EmptyProgramPathIsAccepted)
 {
     Argv argv({""});
     EXPECT_EQ(RunInstaller(argv.argc(), argv.argv()), EXIT_DONE);
-    EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE), std::vector<std::string>{".\\A.DAT"});
+    EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE_NEW), std::vector<std::string>{"A:\\A.DAT"});
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ class CommandRunnerTest : public FakeTest {
 protected:
     static int Execute(const std::string& sTarget, std::vector<MYEXEDATA> cmds)
     {
-        return ExecuteFile(sTarget.c_str(), cmds.empty() ? nullptr : cmds.data(), static_cast<uint16_t>(cmds.size()));
+        return ExecuteFile(sTarget.c_str(), sTarget.c_str(), cmds.empty() ? nullptr : cmds.data(),
+                           static_cast<uint16_t>(cmds.size()));
     }
 };
 
@@ -114,11 +115,67 @@ TEST_F(CommandRunnerTest, DriveChangeOfACommandStandsWithDefaultTarget)
     EXPECT_EQ(fake::Drive(), 3);
 }
 
-TEST_F(CommandRunnerTest, FailingInterpreterDoesNotStopTheRun)
+TEST_F(CommandRunnerTest, CommandThatRunsAndFailsDoesNotStopTheRun)
 {
-    fake::FailCall(fake::OP_SYSTEM, 2);
+    // The interpreter ran each line; what the commands did is not looked at.
+    fake::OnSystem([](const std::string& sLine) {
+        if (sLine == "RUN1")
+            fake::PutFile("ERRORLEVEL.TXT", "1");
+    });
     EXPECT_EQ(Execute("C:\\", {CommandRecord("", "", "RUN1"), CommandRecord("", "", "RUN2")}), RUN_DONE);
     EXPECT_EQ(fake::SystemLines(), (Lines{"cls", "C:", "RUN1", "A:", "C:", "RUN2", "A:", "cls"}));
+    EXPECT_EQ(fake::Stderr(), "");
+}
+
+TEST_F(CommandRunnerTest, InterpreterThatDoesNotStartOrIsBrokenStopsTheRun)
+{
+    const struct {
+        const char* szName;
+        std::string sFailingLine;  // the line that gets nResult ("cls#N": the Nth "cls")
+        int nResult;
+        bool bComspecSet;
+        int rc;
+        Lines lines;
+        std::string sMessage;      // part of the one line on stderr; "" for none
+    } cases[] = {
+        {"comspec_not_set_at_the_first_cls", "cls#1", plat::SYSTEM_NO_COMSPEC, false, RUN_NO_INTERPRETER,
+         {"cls"}, "cannot start the command interpreter: COMSPEC is not set; no further command was run"},
+        {"comspec_missing_at_the_drive_change", "C:", plat::SYSTEM_NOT_FOUND, true, RUN_NO_INTERPRETER,
+         {"cls", "C:"}, "\"C:\\COMMAND.COM\" named by COMSPEC: it does not exist"},
+        {"comspec_not_runnable_at_the_command", "RUN1", plat::SYSTEM_NOT_RUNNABLE, true,
+         RUN_NO_INTERPRETER, {"cls", "C:", "RUN1"}, "named by COMSPEC: it cannot be run"},
+        {"no_memory_at_the_drive_change_back", "A:", plat::SYSTEM_NO_MEMORY, true, RUN_NO_INTERPRETER,
+         {"cls", "C:", "RUN1", "A:"}, "named by COMSPEC: not enough memory to start it"},
+        {"other_start_failure_at_the_last_cls", "cls#2", plat::SYSTEM_FAILED, true, RUN_NO_INTERPRETER,
+         {"cls", "C:", "RUN1", "A:", "C:", "RUN2", "A:", "cls"}, "named by COMSPEC: it could not be started"},
+        {"command_ended_by_a_break", "RUN1", plat::SYSTEM_BROKEN, true, RUN_BROKEN,
+         {"cls", "C:", "RUN1"}, ""},
+        {"memory_kept_by_the_interpreter", "RUN1", plat::SYSTEM_MEMORY_LOST, true, RUN_MEMORY_LOST,
+         {"cls", "C:", "RUN1"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        if (!c.bComspecSet)
+            fake::SetComspec(nullptr);
+        int nSeen = 0;
+        fake::SetSystemResult([&](const std::string& sLine) {
+            std::string sKey = sLine == "cls" ? "cls#" + std::to_string(++nSeen) : sLine;
+            return sKey == c.sFailingLine ? c.nResult : plat::SYSTEM_RAN;
+        });
+        EXPECT_EQ(Execute("C:\\", {CommandRecord("", "", "RUN1"), CommandRecord("", "", "RUN2")}), c.rc);
+        EXPECT_EQ(fake::SystemLines(), c.lines);
+        if (c.sMessage.empty()) {
+            EXPECT_EQ(fake::Stderr(), "");
+        } else {
+            EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+            EXPECT_NE(fake::Stderr().find(c.sMessage), std::string::npos) << fake::Stderr();
+        }
+        if (c.sFailingLine == "C:") {
+            EXPECT_EQ(fake::Drive(), 0) << "a drive change that did not start took effect";
+        }
+        FinishRow();
+    }
 }
 
 // ---- Needed files ----
@@ -417,7 +474,6 @@ TEST_F(CommandRunnerTest, CopyReadsInChunksOfTheBufferSize)
         fake::AddDirectory("C:\\T\\");
         const std::string sData = Pattern(c.nSize, 6);
         fake::PutFile("SRC.DAT", sData);
-        fake::PutFile("C:\\T\\DST.DAT", "old contents");
         EXPECT_EQ(MyCopyFile("SRC.DAT", "C:\\T\\DST.DAT"), COPY_DONE);
         EXPECT_TRUE(fake::FileBytes("C:\\T\\DST.DAT") == sData) << "copy differs";
         EXPECT_EQ(fake::ReadResults("SRC.DAT"), c.reads);
@@ -455,6 +511,49 @@ TEST_F(CommandRunnerTest, CopyFailures)
             << "the target was created, or not, against the case";
         EXPECT_FALSE(fake::HasFile("C:\\T\\DST.DAT")) << "an incomplete copy was left to pass for the file";
         EXPECT_LE(fake::WriteResults("C:\\T\\DST.DAT").size(), fake::ReadResults("SRC.DAT").size());
+        FinishRow();
+    }
+}
+
+TEST_F(CommandRunnerTest, CopyNeverWritesOverOrThroughWhatIsThere)
+{
+    const struct {
+        const char* szName;
+        std::function<void()> fnPlace;
+        std::function<void()> fnExpectUnchanged;
+    } cases[] = {
+        {"file", [] { fake::PutFile("C:\\T\\DST.DAT", "theirs"); },
+         [] { EXPECT_EQ(fake::FileBytes("C:\\T\\DST.DAT"), "theirs"); }},
+        {"directory", [] { fake::AddDirectory("C:\\T\\DST.DAT\\"); },
+         [] { EXPECT_TRUE(fake::HasDirectory("C:\\T\\DST.DAT\\")); }},
+        {"link_to_a_file_elsewhere",
+         [] {
+             fake::PutFile("C:\\ELSE\\KEEP.DAT", "kept");
+             fake::PutLink("C:\\T\\DST.DAT", "C:\\ELSE\\KEEP.DAT");
+         },
+         [] {
+             EXPECT_TRUE(fake::HasLink("C:\\T\\DST.DAT"));
+             EXPECT_EQ(fake::FileBytes("C:\\ELSE\\KEEP.DAT"), "kept");
+         }},
+        {"dangling_link",
+         [] {
+             fake::AddDirectory("C:\\ELSE\\");
+             fake::PutLink("C:\\T\\DST.DAT", "C:\\ELSE\\NEW.DAT");
+         },
+         [] {
+             EXPECT_TRUE(fake::HasLink("C:\\T\\DST.DAT"));
+             EXPECT_FALSE(fake::HasFile("C:\\ELSE\\NEW.DAT")) << "created through the link";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        fake::AddDirectory("C:\\T\\");
+        fake::PutFile("SRC.DAT", "source");
+        c.fnPlace();
+        EXPECT_EQ(MyCopyFile("SRC.DAT", "C:\\T\\DST.DAT"), COPY_NO_TARGET);
+        c.fnExpectUnchanged();
+        EXPECT_TRUE(fake::WriteResults("C:\\T\\DST.DAT").empty());
         FinishRow();
     }
 }

@@ -136,7 +136,7 @@ TEST_F(ExtractTest, FilesAreCopiedInChunksOfTheBufferSize)
     }
 }
 
-TEST_F(ExtractTest, OutputPathIsTargetPathPlusName)
+TEST_F(ExtractTest, TargetIsOneDirectoryInAbsoluteForm)
 {
     const std::string sLongDir = "C:\\" + std::string(66, 'L') + "\\";
     const struct {
@@ -145,9 +145,13 @@ TEST_F(ExtractTest, OutputPathIsTargetPathPlusName)
         std::string sPath;
     } cases[] = {
         {"directory_with_backslash", "C:\\TEMP\\", "C:\\TEMP\\SETUP.EXE"},
-        {"directory_without_backslash", "C:\\TEMP", "C:\\TEMPSETUP.EXE"},
-        {"empty_target_is_current_directory", "", "SETUP.EXE"},
-        {"default_target", ".\\", ".\\SETUP.EXE"},
+        {"directory_without_backslash_gets_one", "C:\\TEMP", "C:\\TEMP\\SETUP.EXE"},
+        {"slash_ends_a_directory_too", "C:\\TEMP/", "C:\\TEMP\\SETUP.EXE"},
+        {"drive_alone_is_its_current_directory", "D:", "D:\\WORK\\SETUP.EXE"},
+        {"empty_target_is_current_directory", "", "A:\\INST\\SETUP.EXE"},
+        {"default_target", ".\\", "A:\\INST\\SETUP.EXE"},
+        {"relative_directory", "SUB", "A:\\INST\\SUB\\SETUP.EXE"},
+        {"parent_directory", "..\\", "A:\\SETUP.EXE"},
         {"path_longer_than_63_characters", sLongDir, sLongDir + "SETUP.EXE"},
     };
     for (const auto& c : cases) {
@@ -155,31 +159,244 @@ TEST_F(ExtractTest, OutputPathIsTargetPathPlusName)
         fake::Reset();
         Prepare();
         fake::AddDirectory("C:\\TEMP\\");
+        fake::AddDirectory("A:\\INST\\SUB\\");
+        fake::AddDirectory("D:\\WORK\\");
         fake::AddDirectory(sLongDir);
+        ASSERT_TRUE(fake::ChangeDirectory("A:\\INST\\") && fake::ChangeDirectory("D:\\WORK\\"));
         fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"SETUP.EXE", "setup"}}, {Run()}));
         m_watched = {c.sPath};
-        EXPECT_EQ(Install(c.sTarget), UNPACK_DONE);
-        EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE), std::vector<std::string>{c.sPath});
+        EXPECT_EQ(Install(c.sTarget), UNPACK_DONE) << fake::Stderr();
+        EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE_NEW), std::vector<std::string>{c.sPath});
+        EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty()) << "an output was opened to be replaced";
         EXPECT_EQ(m_atRun[c.sPath], "setup");
         EXPECT_FALSE(fake::HasFile(c.sPath)) << "not removed";
+        FinishRow();
     }
 }
 
-TEST_F(ExtractTest, TwoRecordsOfTheSameName)
+TEST_F(ExtractTest, MissingLevelsOfTheTargetAreMadeAndRemovedWhenEmpty)
 {
-    fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "first"}, {"A.DAT", "second"}}, {Run()}));
-    m_watched = {"C:\\SETUP\\A.DAT"};
+    const struct {
+        const char* szName;
+        std::string sTarget;
+        std::function<void()> fnCommand;  // what "RUN" does
+        std::vector<std::string> made;    // directories that must exist while RUN runs
+        std::vector<std::string> left;    // directories made by the run that stay
+    } cases[] = {
+        {"every_level_missing", "C:\\NEW\\DEEP\\", [] {}, {"C:\\NEW\\", "C:\\NEW\\DEEP\\"}, {}},
+        {"only_the_last_level_missing", "C:\\SETUP\\NEW", [] {}, {"C:\\SETUP\\NEW\\"}, {}},
+        {"relative_levels", "NEW\\.\\DEEP\\", [] {}, {"A:\\NEW\\", "A:\\NEW\\DEEP\\"}, {}},
+        {"levels_a_command_fills_stay", "C:\\NEW\\DEEP\\",
+         [] { fake::PutFile("C:\\NEW\\DEEP\\LOG.TXT", "made by the command"); },
+         {"C:\\NEW\\", "C:\\NEW\\DEEP\\"}, {"C:\\NEW\\", "C:\\NEW\\DEEP\\"}},
+        {"an_emptied_inner_level_goes", "C:\\NEW\\DEEP\\",
+         [] { fake::PutFile("C:\\NEW\\LOG.TXT", "made by the command"); },
+         {"C:\\NEW\\", "C:\\NEW\\DEEP\\"}, {"C:\\NEW\\"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        const std::vector<std::string> before = fake::Directories();
+        std::vector<std::string> present;
+        fake::OnSystem([&](const std::string& sLine) {
+            if (sLine != "RUN")
+                return;
+            for (const std::string& s : c.made)
+                if (fake::HasDirectory(s))
+                    present.push_back(s);
+            c.fnCommand();
+        });
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "a"}}, {Run()}));
+        EXPECT_EQ(Install(c.sTarget), UNPACK_DONE) << fake::Stderr();
+        EXPECT_EQ(present, c.made);
+        std::vector<std::string> expected = before;
+        expected.insert(expected.end(), c.left.begin(), c.left.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(fake::Directories(), expected);
+        FinishRow();
+    }
+}
+
+TEST_F(ExtractTest, TargetThatCannotBeMadeStopsBeforeAnythingIsWritten)
+{
+    const struct {
+        const char* szName;
+        std::string sTarget;
+        std::function<void()> fnFault;
+        int nExit;
+        std::string sMessage;
+    } cases[] = {
+        {"a_file_where_a_level_should_be", "C:\\FILE.TXT\\SUB\\", [] { fake::PutFile("C:\\FILE.TXT", "user"); },
+         UNPACK_CANNOT_CREATE, "cannot create directory \"C:\\FILE.TXT\\SUB\""},
+        {"target_itself_is_a_file", "C:\\FILE.TXT", [] { fake::PutFile("C:\\FILE.TXT", "user"); },
+         UNPACK_CANNOT_CREATE, "target path \"C:\\FILE.TXT\\\" is not a directory"},
+        {"second_level_cannot_be_made", "C:\\NEW\\DEEP\\", [] { fake::FailCall(fake::OP_MKDIR, 2); },
+         UNPACK_CANNOT_CREATE, "cannot create directory \"C:\\NEW\\DEEP\""},
+        {"existence_cannot_be_told", "C:\\NEW\\DEEP\\", [] { fake::FailCall(fake::OP_EXISTS, 2); },
+         UNPACK_CANNOT_CREATE, "cannot tell whether directory \"C:\\NEW\\DEEP\" exists"},
+        {"no_absolute_form", "C:\\NEW\\", [] { fake::FailCall(fake::OP_FULLPATH, 1, true); },
+         UNPACK_CANNOT_CREATE, "is not a directory"},
+        {"going_up_out_of_a_made_level", "C:\\NEW\\..\\X\\", [] {}, UNPACK_CANNOT_CREATE,
+         "goes up out of a directory that it makes"},
+        {"target_directory_unreadable", "C:\\SETUP\\", [] { fake::FailCall(fake::OP_FINDEXISTING, 1); },
+         UNPACK_IO_ERROR, "cannot read the target directory \"C:\\SETUP\\\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        c.fnFault();
+        const std::vector<std::string> dirs = fake::Directories();
+        const std::vector<std::string> files = fake::FileNames();
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "a"}}, {Run()}));
+        EXPECT_EQ(Install(c.sTarget), c.nExit);
+        EXPECT_EQ(fake::Directories(), dirs) << "a level made by the run was left";
+        fake::DeleteFile(kPackage);
+        EXPECT_EQ(fake::FileNames(), files);
+        EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty());
+        EXPECT_TRUE(fake::SystemLines().empty()) << "a command line ran";
+        EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+        EXPECT_NE(fake::Stderr().find(c.sMessage), std::string::npos) << fake::Stderr();
+        FinishRow();
+    }
+}
+
+TEST_F(ExtractTest, ExistingEntryUnderAnOutputNameStopsBeforeAnythingIsWritten)
+{
+    const struct {
+        const char* szName;
+        std::function<void()> fnPlace;
+        std::function<void()> fnExpectUnchanged;
+    } cases[] = {
+        {"file", [] { fake::PutFile("C:\\SETUP\\B.DAT", "user's"); },
+         [] { EXPECT_EQ(fake::FileBytes("C:\\SETUP\\B.DAT"), "user's"); }},
+        {"file_named_in_other_case", [] { fake::PutFile("c:\\setup\\b.dat", "user's"); },
+         [] { EXPECT_EQ(fake::FileBytes("C:\\SETUP\\B.DAT"), "user's"); }},
+        {"read_only_file",
+         [] {
+             fake::PutFile("C:\\SETUP\\B.DAT", "user's");
+             fake::SetReadOnly("C:\\SETUP\\B.DAT");
+         },
+         [] { EXPECT_EQ(fake::FileBytes("C:\\SETUP\\B.DAT"), "user's"); }},
+        {"directory", [] { fake::PutFile("C:\\SETUP\\B.DAT\\INSIDE.TXT", "in"); },
+         [] { EXPECT_EQ(fake::FileBytes("C:\\SETUP\\B.DAT\\INSIDE.TXT"), "in"); }},
+        {"link_to_a_file_outside",
+         [] {
+             fake::PutFile("C:\\OUTSIDE\\B.DAT", "outside");
+             fake::PutLink("C:\\SETUP\\B.DAT", "C:\\OUTSIDE\\B.DAT");
+         },
+         [] {
+             EXPECT_TRUE(fake::HasLink("C:\\SETUP\\B.DAT"));
+             EXPECT_EQ(fake::FileBytes("C:\\OUTSIDE\\B.DAT"), "outside");
+         }},
+        {"dangling_link",
+         [] {
+             fake::AddDirectory("C:\\OUTSIDE\\");
+             fake::PutLink("C:\\SETUP\\B.DAT", "C:\\OUTSIDE\\NEW.DAT");
+         },
+         [] {
+             EXPECT_TRUE(fake::HasLink("C:\\SETUP\\B.DAT"));
+             EXPECT_FALSE(fake::HasFile("C:\\OUTSIDE\\NEW.DAT")) << "created through the link";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        c.fnPlace();
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "a"}, {"B.DAT", "b"}}, {Run()}));
+        EXPECT_EQ(Install(), UNPACK_EXISTS);
+        c.fnExpectUnchanged();
+        EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
+        EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty()) << "a file was written first";
+        EXPECT_TRUE(fake::SystemLines().empty()) << "a command line ran";
+        EXPECT_EQ(fake::Stderr(), "\"C:\\SETUP\\B.DAT\" already exists; nothing was extracted\n");
+        FinishRow();
+    }
+}
+
+TEST_F(ExtractTest, TargetIsReadOnceWhateverTheNumberOfFiles)
+{
+    std::vector<CarriedFile> files;
+    for (int i = 0; i < 300; ++i)
+        files.push_back({"F" + std::to_string(i) + ".DAT", std::to_string(i)});
+    fake::PutFile(kPackage, BuildPackage(StubBytes(100), files, {Run()}));
     EXPECT_EQ(Install(), UNPACK_DONE);
-    EXPECT_EQ(m_atRun["C:\\SETUP\\A.DAT"], "second");
-    EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
-    EXPECT_EQ(fake::Stderr(), "");
+    EXPECT_EQ(fake::DirectoryReads(kTarget), 1);
+    EXPECT_EQ(fake::CallCount(fake::OP_FINDEXISTING), 1);
+    // One existence test per level of the target ("SETUP"), none per file.
+    EXPECT_EQ(fake::CallCount(fake::OP_EXISTS), 1);
+    EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE_NEW).size(), files.size());
+}
+
+TEST_F(ExtractTest, CommandsChangingDriveOrDirectoryDoNotMoveTheTarget)
+{
+    const struct {
+        const char* szName;
+        std::string sTarget;
+        std::string sTargetDir;  // where the files land and are removed from
+        std::string sCd;         // the first command
+    } cases[] = {
+        {"default_target_and_cd_into_a_subdirectory", ".\\", "A:\\INST\\", "CD SUB"},
+        {"relative_target_and_cd_up", "SUB\\", "A:\\INST\\SUB\\", "CD .."},
+        {"drive_target_and_cd_on_that_drive", "C:\\SETUP\\", "C:\\SETUP\\", "CD \\OTHER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::AddDirectory("C:\\OTHER\\");
+        fake::AddDirectory("A:\\INST\\SUB\\");
+        ASSERT_TRUE(fake::ChangeDirectory("A:\\INST\\"));
+        // The user's files of the same names where a CD would lead.
+        for (const std::string& sDir : {std::string("A:\\INST\\SUB\\"), std::string("A:\\"),
+                                        std::string("C:\\OTHER\\"), std::string("A:\\INST\\")}) {
+            if (sDir != c.sTargetDir)
+                fake::PutFile(sDir + "README.TXT", "user's " + sDir);
+        }
+        fake::PutFile("A:\\INST\\SUB\\NEED.DAT", "needed");
+        fake::PutFile("A:\\INST\\NEED.DAT", "needed");
+        fake::PutFile("A:\\NEED.DAT", "needed");
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"README.TXT", "carried"}},
+                                             {CommandRecord("", "", c.sCd), CommandRecord("D", "NEED.DAT", "RUN")}));
+        m_watched = {c.sTargetDir + "README.TXT"};
+        EXPECT_EQ(Install(c.sTarget), UNPACK_DONE) << fake::Stderr();
+        EXPECT_EQ(m_atRun[c.sTargetDir + "README.TXT"], "carried");
+        EXPECT_FALSE(fake::HasFile(c.sTargetDir + "README.TXT")) << "the carried file was left";
+        for (const std::string& sDir : {std::string("A:\\INST\\SUB\\"), std::string("A:\\"),
+                                        std::string("C:\\OTHER\\"), std::string("A:\\INST\\")}) {
+            if (sDir != c.sTargetDir) {
+                EXPECT_EQ(fake::FileBytes(sDir + "README.TXT"), "user's " + sDir);
+            }
+        }
+        EXPECT_EQ(fake::FileBytes(c.sTargetDir + "NEED.DAT"), "needed") << "the copy went elsewhere";
+        FinishRow();
+    }
+}
+
+TEST_F(ExtractTest, NameCarriedTwiceIsWrittenTwiceTheLaterReplacingTheEarlier)
+{
+    for (const char* szSecond : {"A.DAT", "a.dat"}) {
+        SCOPED_TRACE(szSecond);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage,
+                      BuildPackage(StubBytes(100), {{"A.DAT", "first"}, {"B.DAT", "b"}, {szSecond, "second"}}, {Run()}));
+        m_watched = {"C:\\SETUP\\A.DAT"};
+        EXPECT_EQ(Install(), UNPACK_DONE);
+        EXPECT_EQ(m_atRun["C:\\SETUP\\A.DAT"], "second");
+        EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE_NEW).size(), 3u);
+        EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
+        EXPECT_EQ(fake::Stderr(), "");
+        FinishRow();
+    }
 }
 
 TEST_F(ExtractTest, CleanUpRemovesOnlyExtractedFiles)
 {
     fake::PutFile("NEED.DAT", "needed");                     // copied by the runner
     fake::PutFile("C:\\SETUP\\KEEP.TXT", "was there");       // the user's
-    fake::PutFile("C:\\SETUP\\A.DAT", "older version");      // overwritten, then removed
     fake::OnSystem([](const std::string& sLine) {
         if (sLine == "RUN")
             fake::PutFile("C:\\SETUP\\LOG.TXT", "made by the command");
@@ -248,6 +465,9 @@ TEST_F(ExtractTest, InvalidPackagesAreRefusedBeforeAnythingIsDone)
     auto Bad = [&](const std::string& sName) {
         return PackageBytes(sStub, {FileRecord("A.DAT", 3), FileRecord(sName, 4)}, {med}, "aaabbbb");
     };
+    auto BadNeed = [&](const std::string& sList) {
+        return PackageBytes(sStub, {FileRecord("A.DAT", 3)}, {med, CommandRecord("D", sList, "RUN")}, "aaa");
+    };
     const struct {
         const char* szName;
         std::string sPackage;
@@ -267,6 +487,24 @@ TEST_F(ExtractTest, InvalidPackagesAreRefusedBeforeAnythingIsDone)
         {"name_with_backslash", Bad("..\\AUTOEXEC.BAT")},
         {"name_with_slash", Bad("SUB/B.DAT")},
         {"name_with_drive", Bad("C:B.DAT")},
+        {"name_with_a_control_byte", Bad("A\x01.DAT")},
+        {"name_with_a_line_feed", Bad("A\n.DAT")},
+        {"name_with_del", Bad("A\x7f.DAT")},
+        {"name_with_a_star", Bad("*.DAT")},
+        {"name_with_a_question_mark", Bad("B?.DAT")},
+        {"device_name", Bad("NUL")},
+        {"device_name_in_lower_case_with_extension", Bad("con.txt")},
+        {"device_name_with_dollar", Bad("CLOCK$")},
+        {"device_name_with_blanks_before_the_dot", Bad("AUX  .DAT")},
+        {"numbered_device", Bad("COM1.DAT")},
+        {"last_printer", Bad("LPT3")},
+        {"empty_name_of_a_record_with_bytes", Bad("")},
+        {"needed_file_above_the_target", BadNeed("..\\X.DAT")},
+        {"needed_file_in_a_subdirectory_after_an_empty_item", BadNeed("A.DAT,,SUB\\B.DAT")},
+        {"needed_file_on_a_drive", BadNeed("C:X.DAT")},
+        {"needed_device", BadNeed("A.DAT,PRN")},
+        {"needed_wildcard", BadNeed("*.*")},
+        {"needed_name_with_a_tab", BadNeed("A\tB.DAT")},
         {"name_without_nul",
          PackageBytes(sStub, {FileRecord("A.DAT", 3), fhNoNul}, {med}, "aaabbb")},
         {"disk_names_without_nul",
@@ -288,9 +526,41 @@ TEST_F(ExtractTest, InvalidPackagesAreRefusedBeforeAnythingIsDone)
         EXPECT_EQ(Install(), UNPACK_BAD_PACKAGE);
         EXPECT_EQ(fake::FileNames(), before) << "files were created or removed";
         EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty());
+        EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty());
+        EXPECT_TRUE(fake::Directories() == std::vector<std::string>{"C:\\SETUP\\"}) << "a directory was made";
         EXPECT_TRUE(fake::SystemLines().empty()) << "a command line ran";
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+        EXPECT_NE(fake::Stderr().find("is not a valid package"), std::string::npos) << fake::Stderr();
         EXPECT_EQ(fake::Stdout(), "");
+        FinishRow();
+    }
+}
+
+TEST_F(ExtractTest, NamesCloseToTheRefusedOnesInstall)
+{
+    // Not a path part, control byte, wildcard or device: these are names.
+    const struct {
+        const char* szName;
+        std::string sFile;
+        std::string sNeed;
+    } cases[] = {
+        {"device_name_as_part_of_a_name", "CONFIG.SYS", "NULL.DAT"},
+        {"device_number_out_of_range", "COM5", "LPT4.DAT"},
+        {"device_name_as_extension", "A.CON", "B.NUL"},
+        {"blank_inside", "A B.DAT", "C D.DAT"},
+        {"byte_of_a_code_page", "\x8e.DAT", "\x99X.DAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(c.sNeed, "needed");
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{c.sFile, "carried"}},
+                                             {CommandRecord("D", "," + c.sNeed + ",", "RUN")}));
+        m_watched = {kTarget + c.sFile};
+        EXPECT_EQ(Install(), UNPACK_DONE) << fake::Stderr();
+        EXPECT_EQ(m_atRun[kTarget + c.sFile], "carried");
+        EXPECT_EQ(fake::FileBytes(kTarget + c.sNeed), "needed");
         FinishRow();
     }
 }
@@ -305,25 +575,35 @@ struct FailureCase {
 
 TEST_F(ExtractTest, OutputThatCannotBeCreatedStopsBeforeAnyCommand)
 {
-    const FailureCase cases[] = {
-        {"target_directory_missing", [] {}, UNPACK_CANNOT_CREATE},
-        {"read_only_file_in_the_way", [] { fake::PutFile("C:\\NONE\\B.DAT", "ro"); fake::SetReadOnly("C:\\NONE\\B.DAT"); },
-         UNPACK_CANNOT_CREATE},
-        {"create_fails", [] { fake::AddDirectory("C:\\NONE\\"); fake::FailOpen("C:\\NONE\\C.DAT"); },
-         UNPACK_CANNOT_CREATE},
+    const struct {
+        const char* szName;
+        std::function<void()> fnFault;
+        bool bTheirB;  // a B.DAT not made by the run is there at the end
+    } cases[] = {
+        {"file_appears_between_the_check_and_its_creation",
+         [] {
+             fake::OnOpen("C:\\NONE\\B.DAT", [](int) {
+                 fake::PutFile("C:\\NONE\\B.DAT", "theirs");
+                 return true;
+             });
+         },
+         true},
+        {"create_fails", [] { fake::FailOpen("C:\\NONE\\C.DAT"); }, false},
     };
-    for (const FailureCase& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
         Prepare();
+        fake::AddDirectory("C:\\NONE\\");
         fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "a"}, {"B.DAT", "b"}, {"C.DAT", "c"}},
                                              {Run()}));
         c.fnFault();
-        EXPECT_EQ(UnpackFiles("C:\\NONE\\", kPackage), c.nExit);
+        EXPECT_EQ(UnpackFiles("C:\\NONE\\", kPackage), UNPACK_CANNOT_CREATE);
         EXPECT_TRUE(fake::SystemLines().empty()) << "a command line ran";
         EXPECT_FALSE(fake::HasFile("C:\\NONE\\A.DAT")) << "extracted file left behind";
-        if (fake::HasFile("C:\\NONE\\B.DAT")) {
-            EXPECT_EQ(fake::FileBytes("C:\\NONE\\B.DAT"), "ro");
+        EXPECT_EQ(fake::HasFile("C:\\NONE\\B.DAT"), c.bTheirB);
+        if (c.bTheirB) {
+            EXPECT_EQ(fake::FileBytes("C:\\NONE\\B.DAT"), "theirs") << "their file was written or removed";
         }
         EXPECT_FALSE(fake::HasFile("C:\\NONE\\C.DAT"));
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();

@@ -125,7 +125,8 @@ bool OpenedForWriting(const std::string& sPath)
 {
     for (const fake::IoCall& c : fake::IoLog())
         if (c.op == fake::OP_OPEN && c.sPath == sPath && c.lResult >= 0
-            && (c.nMode == plat::OPEN_CREATE || c.nMode == plat::OPEN_APPEND))
+            && (c.nMode == plat::OPEN_CREATE || c.nMode == plat::OPEN_APPEND
+                || c.nMode == plat::OPEN_CREATE_NEW))
             return true;
     return false;
 }

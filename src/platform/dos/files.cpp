@@ -40,6 +40,8 @@ int open(const char* szPath, int nMode)
         lRaw = dos::CreateFile(szPath);
     else if (nMode == OPEN_APPEND)
         lRaw = dos::OpenFile(szPath, dos::ACCESS_WRITE);
+    else if (nMode == OPEN_CREATE_NEW)
+        lRaw = dos::CreateNewFile(szPath);
     else
         return -1;
     int nHandle = static_cast<int>(dos::DosResult(lRaw));

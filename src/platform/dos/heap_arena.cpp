@@ -6,6 +6,8 @@ enum { HEADER_SIZE = 2, USED = 1, MIN_SPLIT = 4 };
 
 uint8_t* s_pStart;
 uint8_t* s_pEnd;
+uint8_t* s_pLarge;  // header of the large block in use, or null
+uint16_t s_unLargeSize;  // its size, header included, kept apart from its header
 
 uint16_t SizeAt(const uint8_t* p)
 {
@@ -33,12 +35,31 @@ void MergeFollowing(uint8_t* p)
     SetHeader(p, unSize, 0);
 }
 
+// The first free block (bFromTop: the last one) of at least unNeed bytes,
+// after merging every free run on the way; null when there is none.
+uint8_t* FindFree(uint16_t unNeed, bool bFromTop)
+{
+    uint8_t* pFound = nullptr;
+    for (uint8_t* p = s_pStart; p < s_pEnd; p += SizeAt(p)) {
+        if (IsUsed(p))
+            continue;
+        MergeFollowing(p);
+        if (SizeAt(p) < unNeed)
+            continue;
+        pFound = p;
+        if (!bFromTop)
+            break;
+    }
+    return pFound;
+}
+
 }  // namespace
 
 void HeapInit(uint8_t* pStart, uint8_t* pEnd)
 {
     s_pStart = pStart + (reinterpret_cast<uintptr_t>(pStart) & 1);
     s_pEnd = pEnd - (reinterpret_cast<uintptr_t>(pEnd) & 1);
+    s_pLarge = nullptr;
     if (s_pEnd - s_pStart < MIN_SPLIT) {
         s_pEnd = s_pStart;
         return;
@@ -50,24 +71,33 @@ void* HeapAlloc(size_t nSize)
 {
     if (nSize > 0xFFF0u)
         return nullptr;
+    bool bLarge = nSize >= HEAP_LARGE_BLOCK;
+    if (bLarge && s_pLarge != nullptr)
+        return nullptr;
     uint16_t unNeed = static_cast<uint16_t>((nSize + HEADER_SIZE + 1) & ~1u);
     if (unNeed < MIN_SPLIT)
         unNeed = MIN_SPLIT;
-    for (uint8_t* p = s_pStart; p < s_pEnd; p += SizeAt(p)) {
-        if (IsUsed(p))
-            continue;
-        MergeFollowing(p);
-        uint16_t unSize = SizeAt(p);
-        if (unSize < unNeed)
-            continue;
-        if (unSize - unNeed >= MIN_SPLIT) {
-            SetHeader(p + unNeed, static_cast<uint16_t>(unSize - unNeed), 0);
-            unSize = unNeed;
+    uint8_t* p = FindFree(unNeed, bLarge);
+    if (p == nullptr)
+        return nullptr;
+    uint16_t unSize = SizeAt(p);
+    if (unSize - unNeed >= MIN_SPLIT) {
+        // A small block takes the bottom of the free block, a large one its top.
+        uint16_t unRest = static_cast<uint16_t>(unSize - unNeed);
+        if (bLarge) {
+            SetHeader(p, unRest, 0);
+            p += unRest;
+        } else {
+            SetHeader(p + unNeed, unRest, 0);
         }
-        SetHeader(p, unSize, 1);
-        return p + HEADER_SIZE;
+        unSize = unNeed;
     }
-    return nullptr;
+    SetHeader(p, unSize, 1);
+    if (bLarge) {
+        s_pLarge = p;
+        s_unLargeSize = unSize;
+    }
+    return p + HEADER_SIZE;
 }
 
 void HeapFree(void* pBlock)
@@ -75,6 +105,64 @@ void HeapFree(void* pBlock)
     if (pBlock == nullptr)
         return;
     uint8_t* p = static_cast<uint8_t*>(pBlock) - HEADER_SIZE;
+    // Above a forgotten top the memory is no longer the program's.
+    if (p >= s_pEnd)
+        return;
+    if (p == s_pLarge)
+        s_pLarge = nullptr;
     SetHeader(p, SizeAt(p), 0);
     MergeFollowing(p);
+}
+
+uint8_t* HeapLowTop()
+{
+    uint8_t* pTop = s_pStart;
+    for (uint8_t* p = s_pStart; p < s_pEnd; p += SizeAt(p))
+        if (IsUsed(p) && p != s_pLarge)
+            pTop = p + SizeAt(p);
+    return pTop;
+}
+
+uint8_t* HeapEnd()
+{
+    return s_pEnd;
+}
+
+namespace {
+
+// Makes the bytes from p up to pEnd one free block. Returns where the arena
+// may end: pEnd, or p when they are too few for a block.
+uint8_t* FreeRun(uint8_t* p, uint8_t* pEnd)
+{
+    if (pEnd - p < MIN_SPLIT)
+        return p;
+    SetHeader(p, static_cast<uint16_t>(pEnd - p), 0);
+    return pEnd;
+}
+
+}  // namespace
+
+void HeapTakeBack(uint8_t* pLow, uint8_t* pKept)
+{
+    uint8_t* pLimit = pKept - (reinterpret_cast<uintptr_t>(pKept) & 1);
+    if (pLimit > s_pEnd)
+        pLimit = s_pEnd;
+    // Above pLow there is only free space and perhaps the large block,
+    // whose place and size are known apart from its header.
+    uint8_t* pLarge = s_pLarge != nullptr && s_pLarge >= pLow ? s_pLarge : nullptr;
+    if (pLarge != nullptr && pLarge + s_unLargeSize > pLimit) {
+        s_pLarge = nullptr;  // lost: HeapFree ignores it, as it lies beyond the end
+        if (pLimit > pLarge)
+            pLimit = pLarge;
+        pLarge = nullptr;
+    }
+    if (pLarge == nullptr) {
+        s_pEnd = FreeRun(pLow, pLimit);
+        return;
+    }
+    // The gap below the large block was made of whole blocks: empty, or
+    // large enough for one.
+    FreeRun(pLow, pLarge);
+    SetHeader(pLarge, s_unLargeSize, 1);
+    s_pEnd = FreeRun(pLarge + s_unLargeSize, pLimit);
 }

@@ -22,6 +22,20 @@ inline int32_t DosResult(int32_t lRaw)
     return lRaw < 0 ? -1 : lRaw;
 }
 
+enum { ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUND = 3, ERROR_INVALID_DRIVE = 15 };
+
+// The one place where a DOS lookup becomes an existence answer: 1 when DOS
+// found the name, 0 when it reports the file, the path or the drive
+// missing, -1 for any other failure (a drive that fails to read, say).
+inline int FoundResult(int32_t lRaw)
+{
+    if (lRaw >= 0)
+        return 1;
+    if (lRaw == -ERROR_FILE_NOT_FOUND || lRaw == -ERROR_PATH_NOT_FOUND || lRaw == -ERROR_INVALID_DRIVE)
+        return 0;
+    return -1;
+}
+
 inline int32_t FromCarry(uint16_t unAx, uint8_t bCarry)
 {
     return bCarry ? -static_cast<int32_t>(unAx) : static_cast<int32_t>(unAx);
@@ -130,6 +144,182 @@ inline int32_t DeviceInfo(uint16_t unHandle)
     return bCarry ? -static_cast<int32_t>(unAx) : static_cast<int32_t>(unDx);
 }
 
+// 5Bh create new: CX = attributes (0 = ordinary), DS:DX = path -> AX = handle.
+// Fails (error 50h) when anything exists under the name.
+inline int32_t CreateNewFile(const char* szPath)
+{
+    uint16_t unAx;
+    uint8_t bCarry;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "=a"(unAx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x5B00)), "c"(0), "d"(szPath)
+                     : "memory", "cc");
+    return FromCarry(unAx, bCarry);
+}
+
+// 4300h get attributes: DS:DX = path -> CX = attributes (10h: a directory)
+inline int32_t GetAttributes(const char* szPath)
+{
+    uint16_t unAx;
+    uint16_t unCx;
+    uint8_t bCarry;
+    __asm__ volatile("int $0x21\n\tsetc %2"
+                     : "=a"(unAx), "=c"(unCx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x4300)), "d"(szPath)
+                     : "memory", "cc");
+    return bCarry ? -static_cast<int32_t>(unAx) : static_cast<int32_t>(unCx);
+}
+
+// 39h make directory: DS:DX = path
+inline int32_t MakeDirectory(const char* szPath)
+{
+    uint16_t unAx;
+    uint8_t bCarry;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "=a"(unAx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x3900)), "d"(szPath)
+                     : "memory", "cc");
+    return FromCarry(unAx, bCarry);
+}
+
+// 3Ah remove directory: DS:DX = path
+inline int32_t RemoveDirectory(const char* szPath)
+{
+    uint16_t unAx;
+    uint8_t bCarry;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "=a"(unAx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x3A00)), "d"(szPath)
+                     : "memory", "cc");
+    return FromCarry(unAx, bCarry);
+}
+
+// The disk transfer area that functions 4Eh and 4Fh fill for each entry.
+struct __attribute__((packed)) FINDDATA {
+    uint8_t abReserved[21];  // DOS's place in the search, kept between calls
+    uint8_t bAttributes;
+    uint16_t unTime;
+    uint16_t unDate;
+    uint32_t ulSize;
+    char szName[13];         // "NAME.EXT", upper case
+};
+
+enum { ERROR_NO_MORE_FILES = 18 };
+
+// 1Ah set disk transfer area: DS:DX = the area
+inline void SetTransferArea(FINDDATA* pFind)
+{
+    uint16_t unAx;
+    __asm__ volatile("int $0x21" : "=a"(unAx) : "a"(static_cast<uint16_t>(0x1A00)), "d"(pFind) : "memory", "cc");
+}
+
+// 4Eh find first: CX = attributes also wanted, DS:DX = pattern -> the first
+// entry in the transfer area. Fails with 2 or 18 when nothing matches.
+inline int32_t FindFirst(const char* szPattern, uint16_t unAttributes)
+{
+    uint16_t unAx;
+    uint8_t bCarry;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "=a"(unAx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x4E00)), "c"(unAttributes), "d"(szPattern)
+                     : "memory", "cc");
+    return FromCarry(unAx, bCarry);
+}
+
+// 4Fh find next: the search of the transfer area goes on; 18 at its end.
+inline int32_t FindNext()
+{
+    uint16_t unAx;
+    uint8_t bCarry;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "=a"(unAx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x4F00))
+                     : "memory", "cc");
+    return FromCarry(unAx, bCarry);
+}
+
+enum { CANONICAL_SIZE = 128 };
+
+// 60h canonical name: DS:SI = path, ES:DI = CANONICAL_SIZE bytes -> the
+// absolute, upper-case form of the path ("C:\SETUP", a root as "C:\"); the
+// path need not exist, its drive must.
+inline int32_t CanonicalName(const char* szPath, char* achOut)
+{
+    uint16_t unAx;
+    uint8_t bCarry;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "=a"(unAx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x6000)), "S"(szPath), "D"(achOut)
+                     : "memory", "cc");
+    return FromCarry(unAx, bCarry);
+}
+
+// What function 36h tells about a drive.
+struct DISKSPACE {
+    uint16_t unSectorsPerCluster;
+    uint16_t unFreeClusters;
+    uint16_t unBytesPerSector;
+    uint16_t unClusters;
+};
+
+// 36h free disk space: DL = drive (0 = current, 1 = A) -> AX = sectors per
+// cluster (FFFFh: invalid drive), BX = free clusters, CX = bytes per sector,
+// DX = clusters. There is no carry: an invalid drive gives -15 here.
+inline int32_t DiskSpace(uint8_t bDrive, DISKSPACE* pSpace)
+{
+    uint16_t unAx;
+    __asm__ volatile("int $0x21"
+                     : "=a"(unAx), "=b"(pSpace->unFreeClusters), "=c"(pSpace->unBytesPerSector),
+                       "=d"(pSpace->unClusters)
+                     : "a"(static_cast<uint16_t>(0x3600)), "d"(static_cast<uint16_t>(bDrive))
+                     : "memory", "cc");
+    pSpace->unSectorsPerCluster = unAx;
+    return unAx == 0xFFFF ? -ERROR_INVALID_DRIVE : 0;
+}
+
+enum { ENDED_BY_BREAK = 1 };
+
+// 4Dh return code of the last child: AL = its exit status, AH = how it
+// ended (0 normally, 1 by Ctrl-C, 2 by a critical error, 3 resident).
+// DOS hands it out once.
+inline int32_t ChildReturnCode()
+{
+    uint16_t unAx;
+    __asm__ volatile("int $0x21" : "=a"(unAx) : "a"(static_cast<uint16_t>(0x4D00)) : "memory", "cc");
+    return unAx;
+}
+
+// 0Bh input status -> AL = FFh when a character waits. DOS looks for a
+// pending Ctrl-C here and, finding one, calls int 23h.
+inline void InputStatus()
+{
+    uint16_t unAx;
+    __asm__ volatile("int $0x21" : "=a"(unAx) : "a"(static_cast<uint16_t>(0x0B00)) : "memory", "cc");
+}
+
+// 35h get interrupt vector: AL = number -> ES:BX, returned as ES << 16 | BX
+inline uint32_t GetVector(uint8_t bNumber)
+{
+    uint16_t unBx;
+    uint16_t unEs;
+    __asm__ volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
+                     : "=b"(unBx), "=r"(unEs)
+                     : "a"(static_cast<uint16_t>(0x3500 | bNumber))
+                     : "memory", "cc");
+    return static_cast<uint32_t>(unEs) << 16 | unBx;
+}
+
+// 25h set interrupt vector: AL = number, DS:DX = handler (given as
+// segment << 16 | offset)
+inline void SetVector(uint8_t bNumber, uint32_t ulHandler)
+{
+    __asm__ volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
+                     :
+                     : "a"(static_cast<uint16_t>(0x2500 | bNumber)), "d"(static_cast<uint16_t>(ulHandler)),
+                       "r"(static_cast<uint16_t>(ulHandler >> 16))
+                     : "memory", "cc");
+}
+
 // 19h current drive -> AL = drive (0 = A)
 inline int32_t CurrentDrive()
 {
@@ -138,8 +328,10 @@ inline int32_t CurrentDrive()
     return unAx & 0xFF;
 }
 
-// 4Ah resize memory block: ES = block segment, BX = new size in paragraphs
-inline int32_t ResizeBlock(uint16_t unSegment, uint16_t unParas)
+// 4Ah resize memory block: ES = block segment, BX = new size in paragraphs;
+// on failure BX = the largest size the block can have, stored in
+// *punLargest when it is given.
+inline int32_t ResizeBlock(uint16_t unSegment, uint16_t unParas, uint16_t* punLargest = nullptr)
 {
     uint16_t unAx;
     uint8_t bCarry;
@@ -147,6 +339,8 @@ inline int32_t ResizeBlock(uint16_t unSegment, uint16_t unParas)
                      : "=a"(unAx), "=qm"(bCarry), "+b"(unParas)
                      : "a"(static_cast<uint16_t>(0x4A00)), "r"(unSegment)
                      : "memory", "cc");
+    if (bCarry && punLargest != nullptr)
+        *punLargest = unParas;
     return FromCarry(unAx, bCarry);
 }
 

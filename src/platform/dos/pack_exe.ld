@@ -3,18 +3,19 @@
  * (.rodata, .data, .init_array at offset 0). The data segment starts at the
  * paragraph behind the code; the start-up code derives DS = SS = ES from CS,
  * so the header needs no relocations. The uninitialised rest of the 64 KiB
- * data segment (.bss, heap, stack) is requested through the header's minimum
- * allocation and is not part of the file.
+ * data segment (.bss, stack, heap) is requested through the header's minimum
+ * allocation and is not part of the file. The stack lies below the heap, so
+ * that cutting the memory block behind the heap's small blocks while a
+ * command runs never cuts it off.
  *
- *   data segment:  0 .rodata .data .init_array | .bss | heap ... | stack | 0xFFFF
+ *   data segment:  0 .rodata .data .init_array | .bss | stack | heap ... 0xFFFF
  */
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 __stack_size = 0x1800;                  /* bytes reserved below SP for the stack */
-__stack_top = 0xFFFC;                   /* initial SP */
-__heap_end = 0x10000 - __stack_size;    /* the heap ends where the stack area begins */
+__heap_end = 0x10000;                   /* the heap ends with the data segment */
 __header_bytes = 32;
 __data_segment_paras = 0x1000;          /* the whole 64 KiB data segment */
 
@@ -70,6 +71,10 @@ SECTIONS
         . = ALIGN(2);
         __bss_end = .;
     }
+    __stack_bottom = ALIGN(__bss_end, 16);
+    __stack_top = __stack_bottom + __stack_size;   /* initial SP */
+    __heap_start = __stack_top;
+    __entry_checked = EntryChecked;                /* the end of the entry's 8086 code */
 
     /DISCARD/ :
     {
@@ -79,4 +84,4 @@ SECTIONS
 
 ASSERT(__header_bytes == 32, "the MZ header must be 32 bytes")
 ASSERT(__code_bytes <= 0x10000, "the code does not fit one segment")
-ASSERT(__bss_end + 0x800 <= __heap_end, "static data leaves too little heap")
+ASSERT(__heap_start + 0x8800 <= __heap_end, "static data and stack leave too little heap")

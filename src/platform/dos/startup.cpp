@@ -1,13 +1,14 @@
 // What runs between crt0.S and main: the memory block is cut to what the
-// program uses (so that the command interpreter can be started), COMSPEC
-// and the arguments are copied into the data segment, the free store is
-// set up, the static initializers run, then main, whose result becomes the
-// exit status.
+// program uses (so that the command interpreter can be started), the
+// interrupt vectors are taken, COMSPEC and the arguments are copied into
+// the data segment, the free store is set up, the static initializers run,
+// then main, whose result becomes the exit status through plat::exit.
 #include "platform/dos/command_tail.h"
 #include "platform/dos/environment.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/heap_arena.h"
 #include "platform/dos/int21.h"
+#include "platform/dos/interrupt_vectors.h"
 #include "platform/dos/runtime.h"
 #include "platform/platform.h"
 #include "platform/startup_status.h"
@@ -18,7 +19,7 @@ extern "C" {
 // From the linker script.
 extern void (*__init_array_start[])();
 extern void (*__init_array_end[])();
-extern uint8_t __bss_end[];
+extern uint8_t __heap_start[];
 extern uint8_t __heap_end[];
 
 uint16_t g_unPspSegment;
@@ -70,9 +71,10 @@ void RuntimeStart()
         plat::eprintf("not enough memory\n");
         dos::Terminate(plat::STARTUP_NO_MEMORY);
     }
+    TakeInterruptVectors();
     int argc = BuildArguments();
-    HeapInit(__bss_end, __heap_end);
+    HeapInit(__heap_start, __heap_end);
     for (void (**ppInit)() = __init_array_start; ppInit != __init_array_end; ++ppInit)
         (*ppInit)();
-    dos::Terminate(static_cast<uint8_t>(main(argc, s_apArgs)));
+    plat::exit(main(argc, s_apArgs));
 }

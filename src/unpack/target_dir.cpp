@@ -1,0 +1,216 @@
+#include "unpack/target_dir.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+// Absolute paths are asked for in blocks of these sizes, the larger only
+// when the smaller did not hold it.
+const size_t kFirstFullPathSize = 128;
+const size_t kLastFullPathSize = 4096;
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// The length of the drive designation that starts sz ("X:"), or 0.
+size_t DriveLength(const char* sz)
+{
+    bool bLetter = (sz[0] >= 'A' && sz[0] <= 'Z') || (sz[0] >= 'a' && sz[0] <= 'z');
+    return bLetter && sz[1] == ':' ? 2 : 0;
+}
+
+bool IsDots(const char* p, size_t n, size_t nDots)
+{
+    if (n != nDots)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != '.')
+            return false;
+    return true;
+}
+
+// szTargetPath with a final separator where it needs one, in a new block.
+char* NormalisedCopy(const char* szTargetPath)
+{
+    size_t nLen = plat::strlen(szTargetPath);
+    bool bAdd = nLen != 0 && !IsSeparator(szTargetPath[nLen - 1]) && szTargetPath[nLen - 1] != ':';
+    char* sz = static_cast<char*>(plat::malloc(nLen + 2));
+    if (sz != nullptr) {
+        plat::strcpy(sz, szTargetPath);
+        if (bAdd)
+            plat::strcat(sz, "\\");
+    }
+    return sz;
+}
+
+// Makes each missing level of szPath (which ends in a separator); the
+// typed stretch of pMade grows by each level once it is made. The level
+// being looked at is cut off at its end in place and put back afterwards.
+int MakeLevels(char* szPath, MADELEVELS* pMade)
+{
+    LEVELSPAN* pSpan = &pMade->aSpan[0];
+    size_t nStart = DriveLength(szPath);
+    for (size_t i = nStart; szPath[i] != '\0'; ++i) {
+        if (!IsSeparator(szPath[i]))
+            continue;
+        size_t nComponent = i - nStart;
+        size_t nBegin = nStart;
+        nStart = i + 1;
+        if (nComponent == 0 || IsDots(szPath + nBegin, nComponent, 1))
+            continue;
+        // Below a level made now, ".." would lead to levels that the
+        // clean-up could not find again from the target.
+        if (IsDots(szPath + nBegin, nComponent, 2)) {
+            if (pSpan->nEnd == 0)
+                continue;
+            plat::eprintf("target path \"%s\" goes up out of a directory that it makes\n", szPath);
+            return TARGET_CLIMBS;
+        }
+        char chSaved = szPath[i];
+        szPath[i] = '\0';
+        int rc = TARGET_READY;
+        int nExists = plat::exists(szPath);
+        if (nExists < 0) {
+            plat::eprintf("cannot tell whether directory \"%s\" exists\n", szPath);
+            rc = TARGET_CANNOT_TELL;
+        } else if (nExists == 0) {
+            if (pSpan->nEnd == 0)
+                pSpan->nFirst = nBegin;
+            if (plat::mkdir(szPath) != 0) {
+                plat::eprintf("cannot create directory \"%s\"\n", szPath);
+                rc = TARGET_CANNOT_CREATE;
+            } else {
+                pSpan->nEnd = i;
+            }
+        }
+        szPath[i] = chSaved;
+        if (rc != TARGET_READY)
+            return rc;
+    }
+    return TARGET_READY;
+}
+
+// The number of levels in the stretch, "." components not counted.
+uint16_t LevelsIn(const LEVELSPAN* pSpan)
+{
+    uint16_t n = 0;
+    size_t nBegin = pSpan->nFirst;
+    for (size_t i = pSpan->nFirst; i <= pSpan->nEnd && pSpan->nEnd != 0; ++i) {
+        if (i < pSpan->nEnd && !IsSeparator(pSpan->szPath[i]))
+            continue;
+        if (i > nBegin && !IsDots(pSpan->szPath + nBegin, i - nBegin, 1))
+            ++n;
+        nBegin = i + 1;
+    }
+    return n;
+}
+
+// The stretch of the last nLevels components of szFull (which ends in a
+// separator and holds no "." or "..").
+void LastLevels(char* szFull, uint16_t nLevels, LEVELSPAN* pSpan)
+{
+    pSpan->szPath = szFull;
+    pSpan->nFirst = 0;
+    pSpan->nEnd = 0;
+    if (nLevels == 0)
+        return;
+    size_t nFloor = DriveLength(szFull);
+    size_t nEnd = plat::strlen(szFull);
+    while (nEnd > nFloor && IsSeparator(szFull[nEnd - 1]))
+        --nEnd;
+    size_t nBegin = nEnd;
+    for (uint16_t j = 0; j < nLevels && nBegin > nFloor; ++j) {
+        while (nBegin > nFloor && IsSeparator(szFull[nBegin - 1]))
+            --nBegin;
+        while (nBegin > nFloor && !IsSeparator(szFull[nBegin - 1]))
+            --nBegin;
+    }
+    pSpan->nFirst = nBegin;
+    pSpan->nEnd = nEnd;
+}
+
+// The absolute form of the directory szDir in a new block, or null; *pbNoMemory
+// tells a failed allocation from a directory that has no absolute form.
+char* FullPathOf(const char* szDir, bool* pbNoMemory)
+{
+    *pbNoMemory = false;
+    for (size_t nSize = kFirstFullPathSize; nSize <= kLastFullPathSize; nSize *= 2) {
+        char* sz = static_cast<char*>(plat::malloc(nSize));
+        if (sz == nullptr) {
+            *pbNoMemory = true;
+            return nullptr;
+        }
+        if (plat::fullpath(szDir, sz, nSize) == 0)
+            return sz;
+        plat::free(sz);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void RemoveMadeLevels(MADELEVELS* pMade)
+{
+    LEVELSPAN* pSpan = pMade->pSpan;
+    if (pSpan == nullptr || pSpan->szPath == nullptr)
+        return;
+    char* sz = pSpan->szPath;
+    const size_t nFirst = pSpan->nFirst;
+    for (;;) {
+        size_t nEnd = pSpan->nEnd;
+        if (nEnd <= nFirst)
+            break;
+        size_t nStart = nEnd;
+        while (nStart > nFirst && !IsSeparator(sz[nStart - 1]))
+            --nStart;
+        if (nEnd > nStart && !IsDots(sz + nStart, nEnd - nStart, 1)) {
+            sz[nEnd] = '\0';
+            plat::rmdir(sz);
+        }
+        size_t nParent = nStart;
+        while (nParent > nFirst && IsSeparator(sz[nParent - 1]))
+            --nParent;
+        pSpan->nEnd = nParent > nFirst ? nParent : 0;
+    }
+}
+
+int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMade)
+{
+    *pszTargetDir = nullptr;
+    pMade->pSpan = nullptr;
+    char* szTyped = NormalisedCopy(szTargetPath);
+    if (szTyped == nullptr) {
+        plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
+        return TARGET_NO_MEMORY;
+    }
+    LEVELSPAN* pTyped = &pMade->aSpan[0];
+    pTyped->szPath = szTyped;
+    pTyped->nFirst = 0;
+    pTyped->nEnd = 0;
+    pMade->pSpan = pTyped;
+    int rc = MakeLevels(szTyped, pMade);
+    if (rc == TARGET_READY) {
+        bool bNoMemory = false;
+        char* szFull = FullPathOf(szTyped, &bNoMemory);
+        if (szFull != nullptr) {
+            // From here the made levels are the last ones of the absolute form.
+            LastLevels(szFull, LevelsIn(pTyped), &pMade->aSpan[1]);
+            pMade->pSpan = &pMade->aSpan[1];
+            *pszTargetDir = szFull;
+        } else if (bNoMemory) {
+            plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
+            rc = TARGET_NO_MEMORY;
+        } else {
+            plat::eprintf("target path \"%s\" is not a directory\n", szTyped);
+            rc = TARGET_NOT_DIRECTORY;
+        }
+    }
+    if (rc != TARGET_READY) {
+        RemoveMadeLevels(pMade);
+        pMade->pSpan = nullptr;
+    }
+    plat::free(szTyped);
+    return rc;
+}

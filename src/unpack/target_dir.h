@@ -1,0 +1,50 @@
+// The target directory of an installation, fixed once before extraction:
+// the typed target path made a directory, its missing levels made, and its
+// absolute form, so that a command's drive or directory change cannot move
+// what extraction, needed-file copies and clean-up address.
+#ifndef UNPACK_TARGET_DIR_H
+#define UNPACK_TARGET_DIR_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum {
+    TARGET_READY = 0,
+    TARGET_NO_MEMORY = 1,
+    TARGET_CANNOT_CREATE = 2,   // a missing level could not be made (message names it)
+    TARGET_CANNOT_TELL = 3,     // whether a level exists could not be told
+    TARGET_NOT_DIRECTORY = 4,   // the target is no directory once its levels exist
+    TARGET_CLIMBS = 5           // ".." behind a level this run would make
+};
+
+// A stretch of a directory path: the components that end after nFirst and
+// at or before nEnd (an offset at a separator or the end; 0 for none).
+struct LEVELSPAN {
+    char* szPath;
+    size_t nFirst;          // where the first component of the stretch begins
+    volatile size_t nEnd;
+};
+
+// The levels this run made, one stretch of the typed path while they are
+// made and of the absolute path from then on. The stretch in use changes
+// by one store, and the removal shortens nEnd level by level, so that a
+// break at any point sees a stretch that holds only levels made now.
+struct MADELEVELS {
+    LEVELSPAN aSpan[2];
+    LEVELSPAN* volatile pSpan;  // null: none
+};
+
+// Writes into *pszTargetDir a new block holding the absolute form of the
+// directory szTargetPath names, ending in a separator. The typed path gets a
+// final '\' unless it is empty or ends in '\', '/' or ':'; each missing level
+// is made, and pMade tracks those as they are made (the typed form first,
+// the absolute one once it is known). On failure one line has been printed,
+// the levels made are removed again, and *pszTargetDir is null.
+int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMade);
+
+// Removes the levels pMade names, deepest first, those that are not empty
+// staying; uses no free store, so that a break handler may call it, also
+// when it interrupts a removal under way.
+void RemoveMadeLevels(MADELEVELS* pMade);
+
+#endif

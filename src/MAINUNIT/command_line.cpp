@@ -7,6 +7,8 @@
 #include "platform/platform.h"
 #include "unpack/extract.h"
 #include "unpack/install_run.h"
+#include "unpack/list_mode.h"
+#include "unpack/test_mode.h"
 
 namespace {
 
@@ -29,6 +31,10 @@ int StatusOfUnpack(int rc)
         return EXIT_INTERRUPTED;
     case UNPACK_NO_INTERPRETER:
         return EXIT_NO_INTERPRETER;
+    case UNPACK_DAMAGED:
+        return EXIT_DAMAGED;
+    case UNPACK_NO_SPACE:
+        return EXIT_NO_SPACE;
     case UNPACK_EXISTS:
         return EXIT_EXISTS;
     default:
@@ -54,14 +60,26 @@ int RunInstaller(int argc, char** argv)
     }
     char szLocal[3] = {'.', '\\', '\0'};
     const char* szTargetPath = szLocal;
-    // The value always starts at the third character, wherever the switch stands.
+    // The value always starts at the third character, wherever the switch
+    // stands. The first whole "-T" or "-L" chooses its mode; a "-P" still
+    // ends the scan, but packs only when no such mode was chosen before it.
+    char chMode = '\0';
     for (int i = 1; i < argc; ++i) {
         char* szArg = plat::strupr(argv[i]);
-        if (plat::strstr(szArg, "-P") != nullptr)
-            return PackFiles(szArg + 2);
+        if (plat::strstr(szArg, "-P") != nullptr) {
+            if (chMode == '\0')
+                return PackFiles(szArg + 2);
+            break;
+        }
         if (plat::strstr(szArg, "-U") != nullptr)
             szTargetPath = szArg + 2;
+        if (chMode == '\0' && (plat::strcmp(szArg, "-T") == 0 || plat::strcmp(szArg, "-L") == 0))
+            chMode = szArg[1];
     }
+    if (chMode == 'T')
+        return StatusOfUnpack(TestPackage(g_szPackageName));
+    if (chMode == 'L')
+        return StatusOfUnpack(ListPackage(g_szPackageName));
     plat::onbreak(OnBreak);
     int nStatus = StatusOfUnpack(UnpackFiles(szTargetPath, g_szPackageName));
     plat::onbreak(nullptr);

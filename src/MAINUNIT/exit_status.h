@@ -18,6 +18,8 @@ enum {
     EXIT_NO_STUB = 10,       // pack: "pack.exe" does not open
     EXIT_INTERRUPTED = 11,   // unpack: a break; what the run extracted was removed
     EXIT_NO_INTERPRETER = 12,  // unpack: the command interpreter cannot be started
+    EXIT_DAMAGED = 13,       // unpack, test: a file or the head fails its checksum
+    EXIT_NO_SPACE = 14,      // unpack: the target drive has too little free space
     EXIT_EXISTS = 15,        // unpack: an output path is taken; nothing was extracted
     EXIT_OLD_MACHINE = plat::STARTUP_OLD_MACHINE  // DOS: processor before the 80386 or DOS before 3.0
 };

@@ -125,21 +125,30 @@ int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
     return nStatus;
 }
 
-// Writes the package from the filled tables; the exit status (EXIT_MISSING_FILE
-// when a listed file was carried as an empty record).
-int WritePackage(const PackTables* pt)
+// Writes the package from the filled tables, then the checksum trailer with
+// the CRCs gathered on the way; the exit status (EXIT_MISSING_FILE when a
+// listed file was carried as an empty record).
+int WritePackage(const char* szIni, const PackTables* pt)
 {
-    int rc = CreateHeaderFile(pt->pfh, pt->nCount, pt->pmed, pt->nCmdCount);
-    if (rc != HEADER_DONE)
-        return StatusOfHeader(rc);
-    int nStatus = EXIT_DONE;
-    for (uint16_t j = 0; j < pt->nCount && nStatus != EXIT_IO_ERROR; ++j) {
-        rc = CombineFile(pt->pfh[j].szFileName, pt->pfh[j].ulSize);
+    void* pCrcs = nullptr;
+    int nStatus = NewTable(szIni, &pCrcs, static_cast<size_t>(pt->nCount) * sizeof(uint32_t));
+    uint32_t* pulCrc = static_cast<uint32_t*>(pCrcs);
+    uint32_t ulHeadCrc = 0;
+    if (nStatus == EXIT_DONE) {
+        int rc = CreateHeaderFile(pt->pfh, pt->nCount, pt->pmed, pt->nCmdCount, &ulHeadCrc);
+        nStatus = StatusOfHeader(rc);
+    }
+    bool bHead = nStatus == EXIT_DONE;
+    for (uint16_t j = 0; bHead && j < pt->nCount && nStatus != EXIT_IO_ERROR; ++j) {
+        int rc = CombineFile(pt->pfh[j].szFileName, pt->pfh[j].ulSize, &pulCrc[j]);
         if (rc == COMBINE_NO_SOURCE)
             nStatus = EXIT_MISSING_FILE;
         else if (rc != COMBINE_DONE)
             nStatus = EXIT_IO_ERROR;
     }
+    if (bHead && nStatus != EXIT_IO_ERROR && AppendTrailer(pulCrc, pt->nCount, ulHeadCrc) != COMBINE_DONE)
+        nStatus = EXIT_IO_ERROR;
+    plat::free(pCrcs);
     return nStatus;
 }
 
@@ -158,13 +167,13 @@ int PackFiles(const char* szIni)
         plat::eprintf("cannot open pack script \"%s\"\n", szIni);
         nStatus = NewTables(szIni, &tables);
         if (nStatus == EXIT_DONE)
-            nStatus = WritePackage(&tables);
+            nStatus = WritePackage(szIni, &tables);
         if (nStatus == EXIT_DONE)
             nStatus = EXIT_NO_SCRIPT;
     } else {
         nStatus = ReadTables(szIni, rc, &tables);
         if (nStatus == EXIT_DONE)
-            nStatus = WritePackage(&tables);
+            nStatus = WritePackage(szIni, &tables);
     }
     plat::free(tables.pfh);
     plat::free(tables.pmed);

@@ -3,4 +3,4 @@
 #include "platform/platform.h"
 
 // Taken before main runs; RunInstaller stops with a message when it is null.
-unsigned char* g_buf = static_cast<unsigned char*>(plat::malloc(TRANSFER_SIZE));
+unsigned char* g_buf = static_cast<unsigned char*>(plat::bufalloc(TRANSFER_SIZE));

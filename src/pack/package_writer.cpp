@@ -1,8 +1,9 @@
 #include "pack/package_writer.h"
 
-#include "package/transfer.h"
+#include "package/checksum_trailer.h"
 #include "package/file_names.h"
 #include "package/marker.h"
+#include "package/transfer.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,11 +14,18 @@ bool WriteAll(int nHandle, const void* pData, uint16_t unCount)
     return plat::write(nHandle, pData, unCount) == static_cast<int>(unCount);
 }
 
-bool WriteCount(int nHandle, uint16_t nValue)
+// WriteAll that also carries the CRC of the head on over the bytes.
+bool WriteHead(int nHandle, const void* pData, uint16_t unCount, uint32_t* pulCrc)
+{
+    *pulCrc = plat::crc32(*pulCrc, pData, unCount);
+    return WriteAll(nHandle, pData, unCount);
+}
+
+bool WriteCount(int nHandle, uint16_t nValue, uint32_t* pulCrc)
 {
     unsigned char ab[2] = {static_cast<unsigned char>(nValue & 0xFF),
                            static_cast<unsigned char>(nValue >> 8)};
-    return WriteAll(nHandle, ab, 2);
+    return WriteHead(nHandle, ab, 2, pulCrc);
 }
 
 // What went wrong, for DiscardPackage; each holds one %s for a file name.
@@ -74,7 +82,8 @@ int ReadStub(uint32_t* pulSize)
 
 }  // namespace
 
-int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount)
+int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount,
+                     uint32_t* pulHeadCrc)
 {
     if (pfh == nullptr || (pmed == nullptr && nCmdCount != 0)) {
         plat::eprintf("no table to write; no package was written\n");
@@ -97,27 +106,30 @@ int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t
         return HEADER_NO_PACKAGE;
     }
     // Within the head limit both table sizes fit 16 bits.
-    bool bWritten = WriteAll(nCombinedFileHandle, g_buf, static_cast<uint16_t>(leSize))
-                    && WriteAll(nCombinedFileHandle, g_szMarkerHead,
-                                static_cast<uint16_t>(plat::strlen(g_szMarkerHead)))
-                    && WriteAll(nCombinedFileHandle, g_szMarkerTail,
-                                static_cast<uint16_t>(plat::strlen(g_szMarkerTail)))
-                    && WriteCount(nCombinedFileHandle, nCount)
-                    && WriteAll(nCombinedFileHandle, pfh,
-                                static_cast<uint16_t>(nCount * sizeof(FILEHEADER)))
-                    && WriteCount(nCombinedFileHandle, nCmdCount)
-                    && WriteAll(nCombinedFileHandle, pmed,
-                                static_cast<uint16_t>(nCmdCount * sizeof(MYEXEDATA)));
+    uint32_t ulCrc = 0;
+    bool bWritten = WriteHead(nCombinedFileHandle, g_buf, static_cast<uint16_t>(leSize), &ulCrc)
+                    && WriteHead(nCombinedFileHandle, g_szMarkerHead,
+                                 static_cast<uint16_t>(plat::strlen(g_szMarkerHead)), &ulCrc)
+                    && WriteHead(nCombinedFileHandle, g_szMarkerTail,
+                                 static_cast<uint16_t>(plat::strlen(g_szMarkerTail)), &ulCrc)
+                    && WriteCount(nCombinedFileHandle, nCount, &ulCrc)
+                    && WriteHead(nCombinedFileHandle, pfh,
+                                 static_cast<uint16_t>(nCount * sizeof(FILEHEADER)), &ulCrc)
+                    && WriteCount(nCombinedFileHandle, nCmdCount, &ulCrc)
+                    && WriteHead(nCombinedFileHandle, pmed,
+                                 static_cast<uint16_t>(nCmdCount * sizeof(MYEXEDATA)), &ulCrc);
     bool bClosed = bWritten && plat::close(nCombinedFileHandle) == 0;
     if (!bClosed) {
         DiscardPackage(bWritten ? -1 : nCombinedFileHandle, kWriteFault, g_szPackageName);
         return HEADER_IO_ERROR;
     }
+    *pulHeadCrc = ulCrc;
     return HEADER_DONE;
 }
 
-int CombineFile(const char* szFile, uint32_t ulSize)
+int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc)
 {
+    *pulCrc = 0;
     int rc = COMBINE_DONE;
     const char* szFault = nullptr;  // set when the package must be discarded
     const char* szNamed = szFile;
@@ -133,7 +145,7 @@ int CombineFile(const char* szFile, uint32_t ulSize)
         plat::eprintf("cannot open \"%s\" to append \"%s\"\n", g_szPackageName, szFile);
         rc = COMBINE_NO_PACKAGE;
     } else {
-        int rcCopy = CopyChunks(nHandle, nPackage, ulSize);
+        int rcCopy = CopyChunks(nHandle, nPackage, ulSize, pulCrc);
         if (rcCopy == CHUNKS_READ_FAILED)
             szFault = kReadFault;
         else if (rcCopy == CHUNKS_WRITE_FAILED)
@@ -153,4 +165,23 @@ int CombineFile(const char* szFile, uint32_t ulSize)
         rc = COMBINE_IO_ERROR;
     }
     return rc;
+}
+
+int AppendTrailer(const uint32_t* pulFileCrc, uint16_t nCount, uint32_t ulHeadCrc)
+{
+    int nCombinedFileHandle = plat::open(g_szPackageName, plat::OPEN_APPEND);
+    int32_t lEnd = plat::filelength(nCombinedFileHandle);
+    // The trailer of the largest table (22 + 4 x 1,723 bytes) fits g_buf.
+    uint16_t unSize = static_cast<uint16_t>(TrailerSize(nCount));
+    bool bWritten = false;
+    if (lEnd >= 0) {
+        EncodeTrailer(g_buf, pulFileCrc, nCount, ulHeadCrc, static_cast<uint32_t>(lEnd));
+        bWritten = WriteAll(nCombinedFileHandle, g_buf, unSize);
+    }
+    bool bClosed = nCombinedFileHandle >= 0 && plat::close(nCombinedFileHandle) == 0;
+    if (!bWritten || !bClosed) {
+        DiscardPackage(-1, kWriteFault, g_szPackageName);
+        return COMBINE_IO_ERROR;
+    }
+    return COMBINE_DONE;
 }

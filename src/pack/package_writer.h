@@ -1,6 +1,6 @@
 // Writes the package "KORMIDEX.EXE": the stub "pack.exe", the marker and
-// both tables, then each carried file in table order. Every failure prints
-// one line on standard error.
+// both tables, then each carried file in table order, then the checksum
+// trailer. Every failure prints one line on standard error.
 #ifndef PACK_PACKAGE_WRITER_H
 #define PACK_PACKAGE_WRITER_H
 
@@ -20,8 +20,10 @@ enum {
 
 // Writes the head of a new package: the stub "pack.exe", the marker, both
 // counts and both tables (contents are appended by CombineFile). A HEADER_
-// result; on a failed write the incomplete package is removed.
-int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount);
+// result; on a failed write the incomplete package is removed. For
+// HEADER_DONE *pulHeadCrc is the CRC-32 of all the bytes written.
+int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount,
+                     uint32_t* pulHeadCrc);
 
 enum {
     COMBINE_DONE = 0,
@@ -30,8 +32,14 @@ enum {
     COMBINE_IO_ERROR = 3      // a read or write failed, or the file has fewer bytes than its record
 };
 
-// Appends exactly ulSize bytes of szFile, the size its record promises. On
+// Appends exactly ulSize bytes of szFile, the size its record promises;
+// *pulCrc becomes the CRC-32 of the bytes appended (0 for none). On
 // COMBINE_IO_ERROR the incomplete package has been removed.
-int CombineFile(const char* szFile, uint32_t ulSize);
+int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc);
+
+// Appends the checksum trailer: the nCount file CRCs at pulFileCrc and the
+// head's CRC. COMBINE_DONE, or COMBINE_IO_ERROR after the package was
+// removed and one line printed.
+int AppendTrailer(const uint32_t* pulFileCrc, uint16_t nCount, uint32_t ulHeadCrc);
 
 #endif

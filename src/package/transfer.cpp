@@ -2,7 +2,7 @@
 
 #include "platform/platform.h"
 
-int CopyChunks(int nSource, int nTarget, uint32_t ulSize)
+int CopyChunks(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc)
 {
     uint32_t ulDone = 0;
     while (ulDone < ulSize) {
@@ -13,7 +13,9 @@ int CopyChunks(int nSource, int nTarget, uint32_t ulSize)
         int nRead = plat::read(nSource, g_buf, unWant);
         if (nRead <= 0)
             return CHUNKS_READ_FAILED;
-        if (plat::write(nTarget, g_buf, static_cast<uint16_t>(nRead)) != nRead)
+        if (pulCrc != nullptr)
+            *pulCrc = plat::crc32(*pulCrc, g_buf, static_cast<uint16_t>(nRead));
+        if (nTarget >= 0 && plat::write(nTarget, g_buf, static_cast<uint16_t>(nRead)) != nRead)
             return CHUNKS_WRITE_FAILED;
         ulDone += static_cast<uint32_t>(nRead);
     }

@@ -18,9 +18,14 @@ enum {
 };
 
 // Copies ulSize bytes from the handle nSource to the handle nTarget through
-// g_buf, at most TRANSFER_SIZE bytes a read, writing only the bytes read.
-// Short reads that go on are no failure. Neither handle is closed. A
-// pending break may arrive before each chunk.
-int CopyChunks(int nSource, int nTarget, uint32_t ulSize);
+// g_buf, at most TRANSFER_SIZE bytes a read, writing only the bytes read;
+// with nTarget -1 the bytes are only read. Short reads that go on are no
+// failure. Neither handle is closed. A pending break may arrive before each
+// chunk. Unless pulCrc is null, *pulCrc is carried on (plat::crc32) over
+// every byte read, as it passes through g_buf.
+// The pieces are counted from the first byte, so that every write to a new
+// file starts on a multiple of 32,768: a write that starts inside a page
+// costs about a third more on the host, whatever the source's offset.
+int CopyChunks(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc = nullptr);
 
 #endif

@@ -33,6 +33,10 @@ int write(int nHandle, const void* pBuf, uint16_t unCount);
 int close(int nHandle);
 // Size of the open file in bytes, or -1; the file position stays where it was.
 int32_t filelength(int nHandle);
+// Moves the file position of nHandle to ulOffset bytes from the start of the
+// file; 0, or -1. An offset past the end is not refused: a read there
+// delivers nothing.
+int seek(int nHandle, uint32_t ulOffset);
 // Deletes the file szPath; 0, or -1.
 int remove(const char* szPath);
 
@@ -129,6 +133,10 @@ int getchar();
 // The free store; malloc returns null when it is exhausted.
 void* malloc(size_t nSize);
 void free(void* pBlock);
+// A block of nSize bytes for the transfer buffer, placed where reads and
+// writes through it go fastest (host: at the start of a page); it is never
+// released. Null when there is no room.
+void* bufalloc(size_t nSize);
 
 // Continues the CRC-32 of the zip format (reflected polynomial EDB88320h)
 // ulCrc over unCount bytes at p: start with 0; the result of a chain of

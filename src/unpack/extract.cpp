@@ -5,6 +5,8 @@
 #include "package/transfer.h"
 #include "platform/platform.h"
 #include "unpack/command_runner.h"
+#include "unpack/extract_checks.h"
+#include "unpack/free_space.h"
 #include "unpack/install_run.h"
 #include "unpack/locator.h"
 #include "unpack/package_check.h"
@@ -86,9 +88,9 @@ int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount
     return UNPACK_DONE;
 }
 
-// Copies record i's ulSize payload bytes from the package to a new file;
-// an UNPACK_ result.
-int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i)
+// Copies record i's ulSize payload bytes from the package to a new file,
+// carrying *pulCrc on over them unless it is null; an UNPACK_ result.
+int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
 {
     const char* szPath = pRun->szPath;
     // Exclusive creation: whatever appeared since the check, or a link, is
@@ -101,7 +103,7 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i)
     NoteOutput(nThisHandle, nullptr);
     pRun->nCreated = static_cast<uint16_t>(i + 1);
     int nStatus = UNPACK_DONE;
-    switch (CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize)) {
+    switch (CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize, pulCrc)) {
     case CHUNKS_READ_FAILED:
         plat::eprintf("cannot read the contents of \"%s\" from the package\n", szPath);
         nStatus = UNPACK_IO_ERROR;
@@ -121,9 +123,10 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i)
     return nStatus;
 }
 
-// Extracts the records in table order. A name carried again replaces the
-// file this run made for it earlier.
-int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount)
+// Extracts the records in table order, each checked against its checksum
+// as it passes. A name carried again replaces the file this run made for it
+// earlier.
+int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* pck)
 {
     const FILEHEADER* pfh = pRun->pfh;
     for (uint16_t i = 0; i < nCount; ++i) {
@@ -133,16 +136,20 @@ int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount)
             if (pfh[j].ulSize != 0 && NamesMatch(pfh[j].szFileName, pfh[i].szFileName))
                 plat::remove(TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[j].szFileName));
         TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName);
-        int nStatus = ExtractOne(nHandle, pRun, i);
+        uint32_t ulCrc = 0;
+        int nStatus = ExtractOne(nHandle, pRun, i, FileCrcSlot(pck, &ulCrc));
+        if (nStatus == UNPACK_DONE)
+            nStatus = CheckFileBytes(pck, i, pfh[i].szFileName, ulCrc);
         if (nStatus != UNPACK_DONE)
             return nStatus;
     }
     return UNPACK_DONE;
 }
 
-// Fixes the target directory, makes sure no output path is taken and
-// extracts every file; an UNPACK_ result.
-int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t nCount)
+// Fixes the target directory, makes sure no output path is taken and that
+// the files fit the drive, and extracts every file; an UNPACK_ result.
+int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t nCount,
+               const CHECKSUMS* pck)
 {
     char* szTargetDir = nullptr;
     switch (PrepareTarget(szTargetPath, &szTargetDir, &pRun->made)) {
@@ -162,12 +169,14 @@ int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t
     }
     int nStatus = CheckOutputsAreFree(pRun, pRun->pfh, nCount);
     if (nStatus == UNPACK_DONE)
-        nStatus = ExtractAll(nHandle, pRun, nCount);
+        nStatus = CheckFreeSpace(szTargetDir, pRun->pfh, nCount);
+    if (nStatus == UNPACK_DONE)
+        nStatus = ExtractAll(nHandle, pRun, nCount, pck);
     return nStatus;
 }
 
-// Opens the package, checks it, skips its head and places every file, then
-// runs the commands; an UNPACK_ result.
+// Opens the package, checks it, its checksums and its head, places every
+// file, then runs the commands; an UNPACK_ result.
 int Install(const char* szTargetPath, const char* szFile, INSTALLRUN* pRun, uint16_t nCount,
             PMYEXEDATA pmed, uint16_t nCmdCount, uint32_t ulPos)
 {
@@ -185,12 +194,13 @@ int Install(const char* szTargetPath, const char* szFile, INSTALLRUN* pRun, uint
                                   static_cast<uint32_t>(lLength))
                != 0) {
         nStatus = UNPACK_BAD_PACKAGE;
-    } else if (plat::read(nHandle, g_buf, static_cast<uint16_t>(ulPos))
-               != static_cast<int>(ulPos)) {
-        plat::eprintf("cannot read package \"%s\"\n", szFile);
-        nStatus = UNPACK_IO_ERROR;
     } else {
-        nStatus = PlaceFiles(nHandle, szTargetPath, pRun, nCount);
+        CHECKSUMS ck;
+        nStatus = PrepareExtraction(szFile, nHandle, static_cast<uint32_t>(lLength), pRun->pfh,
+                                    nCount, ulPos, &ck);
+        if (nStatus == UNPACK_DONE)
+            nStatus = PlaceFiles(nHandle, szTargetPath, pRun, nCount, &ck);
+        ReleaseChecksums(&ck);
     }
     plat::close(nHandle);
     if (nStatus != UNPACK_DONE)

@@ -11,7 +11,9 @@ enum {
     UNPACK_IO_ERROR = 6,       // a read or write failed
     UNPACK_INTERRUPTED = 7,    // a command was ended by a break; nothing more ran
     UNPACK_NO_INTERPRETER = 8, // the command interpreter could not be started
-    UNPACK_EXISTS = 9          // an output path is taken; nothing was extracted or run
+    UNPACK_EXISTS = 9,         // an output path is taken; nothing was extracted or run
+    UNPACK_DAMAGED = 10,       // a file or the head fails its checksum; no command ran
+    UNPACK_NO_SPACE = 11       // the target drive is too small; nothing was written
 };
 
 // Installs the package szFile: extracts every carried file into the

@@ -61,10 +61,15 @@ int GetFilesInfoAndStartPos(const char* szFile, PFILEHEADER pfh, uint16_t* pnCou
     } else {
         // Joined here, in memory only: the program's file never holds the marker.
         plat::strcat(plat::strcpy(szFind, g_szMarkerHead), g_szMarkerTail);
-        uint32_t ulSize = static_cast<uint32_t>(lSize);
+        // No valid head ends past MAX_PAYLOAD_START, so the search stops
+        // there and a file without a marker is refused after one chunk.
+        uint32_t ulLimit = MAX_PAYLOAD_START + MARKER_LENGTH;
+        uint32_t ulSize = static_cast<uint32_t>(lSize) < ulLimit ? static_cast<uint32_t>(lSize) : ulLimit;
         uint32_t ulPos = 0;
         while (ulPos < ulSize) {
-            int nRead = plat::read(nHandle, g_buf, TRANSFER_SIZE);
+            uint32_t ulLeft = ulSize - ulPos;
+            uint32_t ulMax = TRANSFER_SIZE;
+            int nRead = plat::read(nHandle, g_buf, static_cast<uint16_t>(ulLeft < ulMax ? ulLeft : ulMax));
             if (nRead <= 0) {
                 rc = LOCATE_READ_ERROR;
                 break;

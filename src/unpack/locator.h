@@ -10,7 +10,7 @@ enum {
     LOCATE_FOUND = 0,       // counts, payload start and the given tables written
     LOCATE_NO_FILE = 1,     // the package does not open
     LOCATE_READ_ERROR = 2,  // a read failed or delivered nothing before the end
-    LOCATE_NO_MARKER = 3,   // no chunk holds the marker
+    LOCATE_NO_MARKER = 3,   // no chunk of the first MAX_PAYLOAD_START + 21 bytes holds the marker
     LOCATE_TRUNCATED = 4,   // the counts or tables reach past the bytes of the chunk
     LOCATE_TOO_MANY = 5,    // more records than the tables given can hold
     LOCATE_NO_MEMORY = 6    // the search string could not be taken

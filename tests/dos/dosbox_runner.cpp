@@ -155,7 +155,8 @@ DosboxResult RunDosBatch(const DosFolder& c, const std::vector<std::string>& asL
     for (const DosMount& mount : options.aMounts) {
         asArgs.push_back("-c");
         asArgs.push_back(std::string("mount ") + mount.chDrive + " \"" + mount.sHostDir + "\""
-                         + (mount.bFloppy ? " -t floppy" : ""));
+                         + (mount.bFloppy ? " -t floppy" : "")
+                         + (mount.nFreeSize > 0 ? " -freesize " + std::to_string(mount.nFreeSize) : ""));
     }
     for (const std::string& s : {std::string("mount c \"") + c.Path() + "\"", std::string("c:"),
                                  std::string("CALL ") + kBatchName, std::string("exit")}) {

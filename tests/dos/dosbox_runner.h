@@ -72,6 +72,7 @@ struct DosMount {
     char chDrive;          // 'D', 'A', ...
     std::string sHostDir;  // e.g. the Path() of another DosFolder
     bool bFloppy = false;  // mount as a floppy drive (-t floppy)
+    int nFreeSize = 0;     // free space DOSBox reports: MB (floppy: KB); 0 = its default
 };
 
 struct DosboxOptions {

@@ -13,6 +13,8 @@
 namespace {
 
 enum { MAX_PAYLOAD_START = 32768, MARKER_AND_COUNTS = 25, FILE_RECORD = 19, COMMAND_RECORD = 576 };
+// The checksum trailer: 22 bytes and one CRC per file record.
+enum { TRAILER_FIXED = 22, TRAILER_ENTRY = 4 };
 
 std::string CommandSection(const std::string& sLine)
 {
@@ -48,28 +50,40 @@ TEST(PackExeInDos, PacksAndInstallsAPackage)
 
 // n file records and m command records with 19n + 576m = nTables exactly:
 // 576 = 6 (mod 19) and 6 * 16 = 1 (mod 19), so m = 16 * nTables (mod 19),
-// plus 19 where that leaves too few commands to show anything.
-void SplitTables(long nTables, long* pnFiles, long* pnCommands)
+// plus 19 where that leaves too few commands to show anything. False when
+// the m that fits the congruence needs more than nTables bytes.
+bool SplitTables(long nTables, long* pnFiles, long* pnCommands)
 {
     long nCommands = (16 * nTables) % FILE_RECORD;
     if (nCommands < 5 && (nCommands + FILE_RECORD) * COMMAND_RECORD <= nTables)
         nCommands += FILE_RECORD;
+    if (nCommands == 0 || COMMAND_RECORD * nCommands > nTables)
+        return false;
     *pnCommands = nCommands;
     *pnFiles = (nTables - COMMAND_RECORD * nCommands) / FILE_RECORD;
+    return true;
 }
 
 TEST(PackExeInDos, HandlesAPackageWhosePayloadStartsAt32768)
 {
     KORM_REQUIRE_DOSBOX();
-    long nStub = static_cast<long>(support::ReadFile(KORM_PACK_EXE).value_or("").size());
+    // Bytes behind the program's image (which DOS does not load) pad the
+    // stub until the tables can fill the head exactly.
+    std::string sStub = support::ReadFile(KORM_PACK_EXE).value_or("");
     long nFiles = 0, nCommands = 0;
-    SplitTables(MAX_PAYLOAD_START - MARKER_AND_COUNTS - nStub, &nFiles, &nCommands);
+    while (!SplitTables(MAX_PAYLOAD_START - MARKER_AND_COUNTS - static_cast<long>(sStub.size()), &nFiles,
+                        &nCommands)) {
+        ASSERT_LT(sStub.size(), static_cast<size_t>(MAX_PAYLOAD_START - MARKER_AND_COUNTS - COMMAND_RECORD))
+            << "no room for a command record behind the stub";
+        sStub += '\0';
+    }
+    long nStub = static_cast<long>(sStub.size());
     ASSERT_EQ(MAX_PAYLOAD_START, nStub + MARKER_AND_COUNTS + FILE_RECORD * nFiles + COMMAND_RECORD * nCommands);
     std::printf("stub %ld bytes: %ld file records, %ld command records, payload at %d\n", nStub, nFiles, nCommands,
                 MAX_PAYLOAD_START);
 
     dosbox::DosFolder c;
-    c.CopyIn(KORM_PACK_EXE, "pack.exe");
+    c.Write("pack.exe", sStub);
     c.MakeDir("OUT");
     c.Write("A.TXT", "A");
     std::string sScript = "[files]\r\n";
@@ -86,7 +100,8 @@ TEST(PackExeInDos, HandlesAPackageWhosePayloadStartsAt32768)
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "PACK.RC")) << c.Read("PACK.OUT");
-    EXPECT_EQ(static_cast<size_t>(MAX_PAYLOAD_START + nFiles), c.Read("KORMIDEX.EXE").size());
+    EXPECT_EQ(static_cast<size_t>(MAX_PAYLOAD_START + nFiles + TRAILER_FIXED + TRAILER_ENTRY * nFiles),
+              c.Read("KORMIDEX.EXE").size());
     EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "UNPACK.RC")) << c.Read("UNPACK.OUT");
     std::string sExpectedLog;
     for (long i = 0; i < nCommands; ++i)

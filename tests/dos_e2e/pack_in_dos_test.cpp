@@ -65,11 +65,13 @@ TEST_P(PackInDos, WritesThePackageTheHostProgramWrites)
     const std::string sDosPackage = c.Read("KORMIDEX.EXE");
     EXPECT_TRUE(sDosPackage == sHostPackage)
         << "DOS package " << sDosPackage.size() << " bytes, host package " << sHostPackage.size() << " bytes";
-    // Both agree on a whole package: stub, marker, 3 + 3 records, payload.
-    EXPECT_EQ(sStub.size() + 25 + 3 * 19 + 3 * 576 + 16 + 70000, sDosPackage.size());
+    // Both agree on a whole package: stub, marker, 3 + 3 records, payload,
+    // checksum trailer.
+    const size_t nTrailer = scenario::TrailerSize(3);
+    EXPECT_EQ(sStub.size() + 25 + 3 * 19 + 3 * 576 + 16 + 70000 + nTrailer, sDosPackage.size());
     EXPECT_EQ(sStub, sDosPackage.substr(0, sStub.size()));
     EXPECT_EQ(scenario::PackageMarker(), sDosPackage.substr(sStub.size(), 21));
-    EXPECT_EQ(files.at("DATA.BIN"), sDosPackage.substr(sDosPackage.size() - 70000));
+    EXPECT_EQ(files.at("DATA.BIN"), sDosPackage.substr(sDosPackage.size() - nTrailer - 70000, 70000));
 }
 
 struct PackFailure {
@@ -139,10 +141,14 @@ TEST_P(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
         }
     }
     // What the rows promise, beyond agreeing with the host.
-    EXPECT_EQ(sStub + scenario::PackageMarker() + std::string(4, '\0'), c.Read("R0/KORMIDEX.EXE"));
+    const std::string sEmptyTables = sStub + scenario::PackageMarker() + std::string(4, '\0');
+    const std::string sEmpty = c.Read("R0/KORMIDEX.EXE");
+    EXPECT_EQ(sEmptyTables.size() + scenario::TrailerSize(0), sEmpty.size());
+    EXPECT_EQ(sEmptyTables, sEmpty.substr(0, sEmptyTables.size()));
     std::string sMissing = c.Read("R1/KORMIDEX.EXE");
-    EXPECT_EQ(sStub.size() + 25 + 3 * 19 + 576 + 5, sMissing.size());
-    EXPECT_EQ("aaabb", sMissing.substr(sMissing.size() - 5)) << "the empty record takes no payload bytes";
+    const size_t nPayloadEnd = sStub.size() + 25 + 3 * 19 + 576 + 5;
+    EXPECT_EQ(nPayloadEnd + scenario::TrailerSize(3), sMissing.size());
+    EXPECT_EQ("aaabb", sMissing.substr(nPayloadEnd - 5, 5)) << "the empty record takes no payload bytes";
     EXPECT_EQ(sOld, c.Read("R2/KORMIDEX.EXE"));
     EXPECT_EQ(sOld, c.Read("R3/KORMIDEX.EXE"));
 }

@@ -29,7 +29,7 @@ TEST_P(RefusedPackageInDos, CutOrMissingPackagesRunNothing)
     const std::string sPackage = scenario::MakePackage(
         {{"A.TXT", "alpha"}, {"BIG.BIN", scenario::RandomBytes(40000, 7)}},
         CrLf({"[files]", "F1=A.TXT", "F2=BIG.BIN", "[Command1]", "CmdLine=ECHO ran>MARK.TXT"}));
-    ASSERT_EQ(nHead + 5 + 40000, sPackage.size());
+    ASSERT_EQ(nHead + 5 + 40000 + scenario::TrailerSize(2), sPackage.size());
     const std::vector<RefusedCase> rows = {
         {"WholePackageInstalls", sPackage, false, 0},  // shows that the command would leave its marker
         {"LastByteMissing", sPackage.substr(0, sPackage.size() - 1), false, 2},

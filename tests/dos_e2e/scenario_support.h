@@ -11,6 +11,7 @@
 
 #include "dosbox_runner.h"
 #include "support/marker.h"
+#include "support/package_builder.h"
 
 namespace scenario {
 
@@ -23,6 +24,8 @@ std::string CrLf(const std::vector<std::string>& asLines);
 std::string RandomBytes(size_t n, unsigned uSeed);
 // The 21-byte package marker (support/marker.h).
 using support::PackageMarker;
+// Bytes of the checksum trailer (support/package_builder.h).
+using support::TrailerSize;
 // One disk prompt as PACK.EXE prints it on DOS.
 std::string DiskPrompt(const std::string& sDisk);
 

@@ -205,7 +205,7 @@ TEST(PackFailures, PayloadStartingExactlyAt32768IsWrittenAndInstalls)
     ASSERT_TRUE(SameBytes(Package(strStub, {{"DATA.BIN", strData}},
                                   {{"", "", "copy DATA.BIN GOT.BIN"}}),
                           *package));
-    EXPECT_EQ(strData, package->substr(32768));
+    EXPECT_EQ(strData, package->substr(32768, strData.size()));
 
     // The package installs: its head ends with the last byte of the first chunk.
     MakeDir(dir / "inst");

@@ -76,7 +76,8 @@ TEST(PackLayout, ScriptWithoutSectionsGivesStubMarkerAndFourZeroBytes)
     EXPECT_EQ("", r.strErr);
     std::optional<std::string> package = ReadFile(dir / "KORMIDEX.EXE");
     ASSERT_TRUE(package.has_value());
-    EXPECT_TRUE(SameBytes("X" + PackageMarker() + std::string(4, '\0'), *package));
+    EXPECT_TRUE(SameBytes(Package("X", {}, {}), *package));
+    EXPECT_EQ("X" + PackageMarker() + std::string(4, '\0'), package->substr(0, 26));
 }
 
 TEST(PackLayout, SameInputsGiveTheSamePackageAndARunReplacesTheOldOne)

@@ -19,11 +19,14 @@ namespace e2e {
 using support::Carried;
 using support::Command;
 using support::CommandRecord;
+using support::Crc32;
 using support::FileRecord;
 using support::Le16;
 using support::Le32;
 using support::Package;
 using support::PackageMarker;
+using support::PackageWithoutTrailer;
+using support::TrailerSize;
 
 // A placeholder stub of a few bytes; it does not hold the marker.
 std::string PlaceholderStub();

@@ -302,6 +302,7 @@ void Reset()
     s.transcript.clear();
     s.blocks.clear();  // blocks taken earlier (the transfer buffer) are not tracked
     s.nEmptyReads = 0;
+    ResetDiskFree();
 }
 
 void AddDirectory(const std::string& sPrefix)
@@ -747,6 +748,33 @@ int32_t filelength(int nHandle)
     return lResult;
 }
 
+int seek(int nHandle, uint32_t ulOffset)
+{
+    bool bFault = fake::Hit(fake::OP_SEEK);
+    fake::Handle* h = fake::FindHandle(nHandle);
+    std::string sPath = h != nullptr ? h->sPath : std::string();
+    int nResult = -1;
+    if (!bFault && h != nullptr) {
+        h->ulPos = ulOffset;
+        nResult = 0;
+    }
+    fake::Log(fake::OP_SEEK, sPath, -1, static_cast<long>(ulOffset), nResult);
+    return nResult;
+}
+
+// Bit by bit, independent of the host's table-driven one.
+uint32_t crc32(uint32_t ulCrc, const void* p, uint16_t unCount)
+{
+    const unsigned char* pb = static_cast<const unsigned char*>(p);
+    uint32_t ul = ~ulCrc;
+    for (uint16_t i = 0; i < unCount; ++i) {
+        ul ^= pb[i];
+        for (int k = 0; k < 8; ++k)
+            ul = (ul >> 1) ^ (0xEDB88320u & (0u - (ul & 1u)));
+    }
+    return ~ul;
+}
+
 int remove(const char* szPath)
 {
     fake::State& s = S();
@@ -915,6 +943,13 @@ int getchar()
         return END_OF_INPUT;
     }
     return static_cast<unsigned char>(s.sStdin[s.nStdinPos++]);
+}
+
+// The transfer buffer: taken before any test runs and never released, so
+// it is neither tracked nor made to fail.
+void* bufalloc(size_t nSize)
+{
+    return ::malloc(nSize);
 }
 
 void* malloc(size_t nSize)

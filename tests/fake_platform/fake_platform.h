@@ -35,6 +35,7 @@ enum Op {
     OP_SYSTEM,
     OP_GETCHAR,
     OP_MALLOC,
+    OP_SEEK,
     OP_EXISTS,
     OP_FINDEXISTING,
     OP_MKDIR,
@@ -103,7 +104,7 @@ struct IoCall {
     Op op;
     std::string sPath;  // as the caller spelled it (the handle's path for read/write)
     int nMode;          // open mode; -1 where it does not apply
-    long lRequested;    // byte count asked for by read/write; -1 otherwise
+    long lRequested;    // byte count asked for by read/write, the offset for seek; -1 otherwise
     long lResult;
     long lPos;          // file position where a read or write began; -1 otherwise
 };
@@ -167,6 +168,16 @@ const std::string& Stderr();
 // "stdout:<text>", "stderr:<text>" (adjacent pieces of one stream joined),
 // "system:<line>", "getchar" and "break".
 std::vector<std::string> Transcript();
+
+// ---- Free space ----
+// What diskfree reports from now on, for any directory: ulFree bytes free,
+// allocation unit ulCluster; bFails makes it return -1. After Reset it
+// reports 0xFFFFFFFF bytes free in units of 512 bytes.
+void SetDiskFree(uint32_t ulFree, uint32_t ulCluster, bool bFails = false);
+// The directories diskfree was asked about since the last Reset, in order.
+const std::vector<std::string>& DiskFreeDirs();
+// Back to the state after Reset (called by Reset).
+void ResetDiskFree();
 
 // ---- Free store ----
 // Blocks taken through plat::malloc since the last Reset and not yet freed.

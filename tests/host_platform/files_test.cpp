@@ -143,6 +143,36 @@ TEST_F(HostFiles, FilelengthKeepsThePosition)
     EXPECT_EQ(plat::close(nHandle), 0);
 }
 
+TEST_F(HostFiles, SeekMovesTheReadPositionFromTheStart)
+{
+    WriteFile("f.bin", "0123456789");
+    int nHandle = plat::open("F.BIN", plat::OPEN_READ);
+    ASSERT_GE(nHandle, 0);
+    char achBuf[4];
+    const struct {
+        const char* szName;
+        uint32_t ulOffset;
+        int nRead;
+        std::string sBytes;
+    } cases[] = {
+        {"forward", 6, 4, "6789"},
+        {"back_to_the_start", 0, 4, "0123"},
+        {"from_the_start_not_from_here", 2, 4, "2345"},
+        {"to_the_last_byte", 9, 1, "9"},
+        {"to_the_end", 10, 0, ""},
+        {"past_the_end", 1000, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        EXPECT_EQ(plat::seek(nHandle, c.ulOffset), 0);
+        ASSERT_EQ(plat::read(nHandle, achBuf, 4), c.nRead);
+        EXPECT_EQ(std::string(achBuf, static_cast<size_t>(c.nRead)), c.sBytes);
+    }
+    EXPECT_EQ(plat::close(nHandle), 0);
+    EXPECT_EQ(plat::seek(nHandle, 0), -1);
+    EXPECT_EQ(plat::seek(-1, 0), -1);
+}
+
 TEST_F(HostFiles, BadHandlesAreRefused)
 {
     char ch = 0;

@@ -48,8 +48,47 @@ std::string PackageBytes(const std::string& sStub, const std::vector<std::string
     return s + sPayload;
 }
 
+uint32_t Crc32(const std::string& s)
+{
+    uint32_t ul = 0xFFFFFFFFu;
+    for (unsigned char c : s) {
+        ul ^= c;
+        for (int k = 0; k < 8; ++k)
+            ul = (ul & 1u) != 0 ? (ul >> 1) ^ 0xEDB88320u : ul >> 1;
+    }
+    return ~ul;
+}
+
+size_t TrailerSize(size_t nFiles)
+{
+    return 22 + 4 * nFiles;
+}
+
+std::string Trailer(const std::string& sPlain, const std::vector<std::string>& asContents)
+{
+    size_t nPayload = 0;
+    for (const std::string& s : asContents)
+        nPayload += s.size();
+    std::string t = "KXCK";
+    for (const std::string& s : asContents)
+        t += Le32(Crc32(s));
+    t += Le32(Crc32(sPlain.substr(0, sPlain.size() - nPayload)));
+    t += "KXCK" + Le16(static_cast<uint16_t>(asContents.size())) + Le32(static_cast<uint32_t>(sPlain.size()));
+    return t + Le32(Crc32(t));
+}
+
 std::string Package(const std::string& strStub, const std::vector<Carried>& files,
                     const std::vector<Command>& commands)
+{
+    std::vector<std::string> asContents;
+    for (const Carried& f : files)
+        asContents.push_back(f.strBytes);
+    const std::string sPlain = PackageWithoutTrailer(strStub, files, commands);
+    return sPlain + Trailer(sPlain, asContents);
+}
+
+std::string PackageWithoutTrailer(const std::string& strStub, const std::vector<Carried>& files,
+                                  const std::vector<Command>& commands)
 {
     std::vector<std::string> asFiles, asCommands;
     std::string sPayload;

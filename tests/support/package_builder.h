@@ -1,6 +1,7 @@
 // The package layout, built from bytes alone and independently of the
 // program: stub, marker, file count and 19-byte records, command count and
-// 576-byte records, payload. Tests use it to state what a package must hold.
+// 576-byte records, payload, checksum trailer. Tests use it to state what a
+// package must hold.
 #ifndef TESTS_SUPPORT_PACKAGE_BUILDER_H
 #define TESTS_SUPPORT_PACKAGE_BUILDER_H
 
@@ -34,10 +35,25 @@ struct Carried {
     std::string strBytes;  // what the package must carry (empty: ulSize 0)
 };
 
+// CRC-32 of the zip format, bit by bit.
+uint32_t Crc32(const std::string& s);
+
+// Bytes of the checksum trailer for nFiles files: 22 + 4 nFiles.
+size_t TrailerSize(size_t nFiles);
+
+// The checksum trailer for a package without one, sPlain, whose payload
+// holds the asContents in table order: "KXCK", each file's CRC, the head's
+// CRC, then the footer: "KXCK", the file count, the trailer's offset and a
+// CRC of the trailer bytes before it.
+std::string Trailer(const std::string& sPlain, const std::vector<std::string>& asContents);
+
 // The whole package for a stub, a file table (with its payload) and a
-// command table.
+// command table, as pack writes it: with the checksum trailer.
 std::string Package(const std::string& strStub, const std::vector<Carried>& files,
                     const std::vector<Command>& commands);
+// The same without the trailer, as packages were before it existed.
+std::string PackageWithoutTrailer(const std::string& strStub, const std::vector<Carried>& files,
+                                  const std::vector<Command>& commands);
 
 }  // namespace support
 

@@ -18,7 +18,7 @@ using unit::kPackage;
 using unit::kStub;
 using unit::StubBytes;
 
-enum Mode { UNPACK, PACK };
+enum Mode { UNPACK, PACK, TEST, LIST };
 
 struct ArgCase {
     const char* szName;
@@ -41,7 +41,22 @@ const ArgCase kArgCases[] = {
     {"first_pack_switch_wins", {"-pa.ini", "-pb.ini"}, PACK, "A.INI", {"-PA.INI", "-pb.ini"}},
     {"pack_tested_before_target", {"-UX-P"}, PACK, "X-P", {"-UX-P"}},
     {"script_from_third_character", {"x-pa.ini"}, PACK, "PA.INI", {"X-PA.INI"}},
+    {"test_switch_in_lower_case", {"-t"}, TEST, "", {"-T"}},
+    {"list_switch", {"-L"}, LIST, "", {"-L"}},
+    {"test_switch_must_be_whole", {"-TX"}, UNPACK, "A:\\", {"-TX"}},
+    {"list_switch_inside_an_argument_is_no_switch", {"x-l"}, UNPACK, "A:\\", {"X-L"}},
+    {"first_of_test_and_list_wins", {"-l", "-t"}, LIST, "", {"-L", "-T"}},
+    {"test_beats_a_later_target", {"-t", "-uc:\\"}, TEST, "", {"-T", "-UC:\\"}},
+    {"test_beats_a_later_pack_switch_which_ends_the_scan", {"-t", "-pa.ini", "-l"}, TEST, "",
+     {"-T", "-PA.INI", "-l"}},
+    {"earlier_pack_switch_beats_list", {"-pa.ini", "-l"}, PACK, "A.INI", {"-PA.INI", "-l"}},
 };
+
+std::string EmptyPackage()
+{
+    std::string s = "MZ stub" + kMarker + std::string(4, '\0');
+    return s + unit::Trailer(s, {}, static_cast<uint32_t>(s.size()));
+}
 
 class CommandLineTest : public FakeTest {
 protected:
@@ -79,7 +94,14 @@ TEST_F(CommandLineTest, ArgumentScan)
         for (size_t i = 0; i < c.after.size(); ++i) {
             EXPECT_EQ(argv[i + 1], c.after[i]) << "argument " << i + 1;
         }
-        if (c.mode == UNPACK) {
+        if (c.mode == TEST || c.mode == LIST) {
+            EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty()) << "a file was written";
+            EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty()) << "a file was written";
+            EXPECT_TRUE(fake::SystemLines().empty()) << "a command ran";
+            EXPECT_EQ(fake::Stdout(), c.mode == TEST ? "file \"A.DAT\" 3 bytes: not checked: no checksums\n"
+                                                     : "file \"A.DAT\" 3 bytes\ncommand 1: disks \"\" needs \"\""
+                                                       " runs \"RUN\"\nchecksums: no\n");
+        } else if (c.mode == UNPACK) {
             // The one carried file is created in the target directory, then removed.
             EXPECT_EQ(fake::OpenedPaths(plat::OPEN_CREATE_NEW), std::vector<std::string>{c.sValue + "A.DAT"});
             EXPECT_FALSE(fake::HasFile(c.sValue + "A.DAT"));
@@ -90,7 +112,7 @@ TEST_F(CommandLineTest, ArgumentScan)
         } else {
             ASSERT_FALSE(fake::OpenedPaths(plat::OPEN_READ).empty());
             EXPECT_EQ(fake::OpenedPaths(plat::OPEN_READ)[0], c.sValue) << "the script was not read first";
-            EXPECT_EQ(fake::FileBytes(kPackage), "MZ stub" + kMarker + std::string(4, '\0'));
+            EXPECT_EQ(fake::FileBytes(kPackage), EmptyPackage());
             EXPECT_TRUE(fake::SystemLines().empty()) << "a command ran in pack mode";
         }
         EXPECT_EQ(fake::Stderr(), "");
@@ -101,7 +123,7 @@ TEST_F(CommandLineTest, PackSwitchAloneWritesAnEmptyPackage)
 {
     Argv argv({"kormidex", "-p"});
     EXPECT_EQ(RunInstaller(argv.argc(), argv.argv()), EXIT_NO_SCRIPT);
-    EXPECT_EQ(fake::FileBytes(kPackage), "MZ stub" + kMarker + std::string(4, '\0'));
+    EXPECT_EQ(fake::FileBytes(kPackage), EmptyPackage());
     EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
     EXPECT_EQ(fake::Stdout(), "");
 }

@@ -107,32 +107,39 @@ TEST_F(ExtractTest, SizeZeroRecordIsSkipped)
     }
 }
 
-TEST_F(ExtractTest, FilesAreCopiedInChunksOfTheBufferSize)
+TEST_F(ExtractTest, FilesAreWrittenInWholeChunksFromTheirFirstByte)
 {
+    // Wherever the payload starts (739 and 8,192 bytes in), each file's
+    // pieces are counted from its own first byte, so that every write to it
+    // starts on a multiple of 32,768.
     const struct {
         const char* szName;
+        size_t nStub;
         size_t nSize;
         std::vector<long> chunks;
     } cases[] = {
-        {"one_byte", 1, {1}},
-        {"one_byte_short_of_a_chunk", 32767, {32767}},
-        {"one_full_chunk", 32768, {32768}},
-        {"one_byte_past_a_chunk", 32769, {32768, 1}},
-        {"two_full_chunks", 65536, {32768, 32768}},
-        {"three_chunks_and_a_part", 3 * 32768 + 5, {32768, 32768, 32768, 5}},
+        {"one_byte", 100, 1, {1}},
+        {"one_byte_short_of_a_chunk", 100, 32767, {32767}},
+        {"one_full_chunk", 100, 32768, {32768}},
+        {"one_byte_past_a_chunk", 100, 32769, {32768, 1}},
+        {"two_full_chunks", 100, 65536, {32768, 32768}},
+        {"three_chunks_and_a_part", 100, 3 * 32768 + 5, {32768, 32768, 32768, 5}},
+        {"payload_on_a_page", 7553, 2 * 32768 + 1, {32768, 32768, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
         Prepare();
         const std::vector<CarriedFile> files = {{"FIRST.DAT", Pattern(c.nSize, 5)}, {"NEXT.DAT", "next"}};
-        fake::PutFile(kPackage, BuildPackage(StubBytes(100), files, {Run()}));
+        fake::PutFile(kPackage, BuildPackage(StubBytes(c.nStub), files, {Run()}));
         m_watched.clear();
         Watch(kTarget, files);
         EXPECT_EQ(Install(), UNPACK_DONE);
         EXPECT_TRUE(m_atRun["C:\\SETUP\\FIRST.DAT"] == Pattern(c.nSize, 5)) << "contents differ";
         EXPECT_EQ(m_atRun["C:\\SETUP\\NEXT.DAT"], "next");
         EXPECT_EQ(fake::WriteResults("C:\\SETUP\\FIRST.DAT"), c.chunks);
+        // The second file's one write starts at its offset 0 too.
+        EXPECT_EQ(fake::WriteResults("C:\\SETUP\\NEXT.DAT"), std::vector<long>{4});
     }
 }
 
@@ -614,19 +621,16 @@ TEST_F(ExtractTest, OutputThatCannotBeCreatedStopsBeforeAnyCommand)
 TEST_F(ExtractTest, ReadAndWriteFailuresWriteOnlyBytesRead)
 {
     const uint32_t ulStart = 100 + 25 + 19 + 576;
+    const uint32_t ulSecond = ulStart + 32768;
     const FailureCase cases[] = {
         {"payload_read_fails",
          [ulStart] { fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart ? -1 : n; }); },
          UNPACK_IO_ERROR},
         {"second_chunk_fails",
-         [ulStart] {
-             fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart + 32768 ? -1 : n; });
-         },
+         [ulSecond] { fake::SetReadRule(kPackage, [ulSecond](uint32_t ulPos, uint16_t n) { return ulPos >= ulSecond ? -1 : n; }); },
          UNPACK_IO_ERROR},
         {"second_chunk_delivers_nothing",
-         [ulStart] {
-             fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart + 32768 ? 0 : n; });
-         },
+         [ulSecond] { fake::SetReadRule(kPackage, [ulSecond](uint32_t ulPos, uint16_t n) { return ulPos >= ulSecond ? 0 : n; }); },
          UNPACK_IO_ERROR},
         {"disk_full", [] { fake::SetDiskSpace(1000); }, UNPACK_IO_ERROR},
         {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 2); }, UNPACK_IO_ERROR},

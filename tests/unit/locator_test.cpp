@@ -244,6 +244,30 @@ TEST_F(LocatorTest, FilesThatHoldNoUsableHead)
     }
 }
 
+TEST_F(LocatorTest, SearchStopsAfterTheFirst32789Bytes)
+{
+    auto MarkerAt = [](size_t nAt) {
+        return StubBytes(nAt) + kMarker + Le16(0) + Le16(0) + StubBytes(5000);
+    };
+    const RefusedCase cases[] = {
+        {"one_mebibyte_without_marker", StubBytes(1 << 20), LOCATE_NO_MARKER},
+        {"marker_starting_right_behind_the_limit", MarkerAt(32768 + 21), LOCATE_NO_MARKER},
+        {"marker_far_behind_the_limit", MarkerAt(200000), LOCATE_NO_MARKER},
+        {"marker_in_the_bytes_past_the_first_chunk", MarkerAt(32768 + 1), LOCATE_NO_MARKER},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        fake::PutFile(kPackage, c.sFile);
+        EXPECT_EQ(Locate(nullptr, nullptr), c.rc);
+        long lTotal = 0;
+        for (const long l : fake::ReadResults(kPackage))
+            lTotal += l;
+        EXPECT_EQ(lTotal, 32768 + 21) << "the search read past its limit";
+        EXPECT_EQ(fake::OpenHandles(), 0);
+    }
+}
+
 TEST_F(LocatorTest, ReadFailures)
 {
     const std::string sPackage = BuildPackage(StubBytes(100), {{"A.DAT", "abc"}}, {});

@@ -52,8 +52,9 @@ protected:
 
     static std::string FullPackage()
     {
-        return BuildPackage(RealisticStub(), {{"A.DAT", Pattern(1000, 1)}, {"B.DAT", Pattern(40000, 2)}},
-                            {CommandRecord("Disk 1", "A.DAT", "setup")});
+        return unit::BuildPackageWithTrailer(RealisticStub(),
+                                             {{"A.DAT", Pattern(1000, 1)}, {"B.DAT", Pattern(40000, 2)}},
+                                             {CommandRecord("Disk 1", "A.DAT", "setup")});
     }
 };
 
@@ -63,6 +64,29 @@ TEST_F(PackModeTest, WritesTheWholePackageSilently)
     EXPECT_TRUE(fake::FileBytes(kPackage) == FullPackage()) << "package bytes differ";
     EXPECT_EQ(fake::Stdout(), "");
     EXPECT_EQ(fake::Stderr(), "");
+}
+
+TEST_F(PackModeTest, PackageWhoseTrailerDoesNotFitIsRemoved)
+{
+    const size_t nWithoutTrailer = FullPackage().size() - (22 + 2 * 4);
+    const struct {
+        const char* szName;
+        uint64_t ulSpace;
+        int nExit;
+    } cases[] = {
+        {"no_room_for_the_trailer", nWithoutTrailer, EXIT_IO_ERROR},
+        {"room_for_all_but_its_last_byte", nWithoutTrailer + 29, EXIT_IO_ERROR},
+        {"room_for_exactly_the_package", nWithoutTrailer + 30, EXIT_DONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::SetDiskSpace(c.ulSpace);
+        EXPECT_EQ(PackFiles(kScript), c.nExit);
+        EXPECT_EQ(fake::HasFile(kPackage), c.nExit == EXIT_DONE);
+        EXPECT_EQ(unit::LineCount(fake::Stderr()), c.nExit == EXIT_DONE ? 0u : 1u) << fake::Stderr();
+    }
 }
 
 TEST_F(PackModeTest, SameInputsGiveTheSamePackage)
@@ -123,17 +147,21 @@ TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
 {
     const std::string sStub = RealisticStub();
     const std::string sEmptyTables = sStub + kMarker + std::string(4, '\0');
+    const std::string sEmptyPackage =
+        sEmptyTables + unit::Trailer(sEmptyTables, {}, static_cast<uint32_t>(sEmptyTables.size()));
     const PackCase cases[] = {
         {"script_missing_still_writes_empty_package", [] { fake::FailOpen(kScript); },
-         EXIT_NO_SCRIPT, [sEmptyTables] { return sEmptyTables; }, kScript},
+         EXIT_NO_SCRIPT, [sEmptyPackage] { return sEmptyPackage; }, kScript},
         {"script_missing_at_first_open_is_not_read_later", [] { ScriptByOpen({std::nullopt, kScriptText}); },
-         EXIT_NO_SCRIPT, [sEmptyTables] { return sEmptyTables; }, "cannot open pack script"},
+         EXIT_NO_SCRIPT, [sEmptyPackage] { return sEmptyPackage; }, "cannot open pack script"},
         {"listed_file_missing_gets_size_zero",
          [] { fake::FailOpen("A.DAT"); },
          EXIT_MISSING_FILE,
          [sStub] {
-             return PackageBytes(sStub, {FileRecord("A.DAT", 0), FileRecord("B.DAT", 40000)},
-                                 {CommandRecord("Disk 1", "A.DAT", "setup")}, Pattern(40000, 2));
+             const std::vector<FILEHEADER> files = {FileRecord("A.DAT", 0), FileRecord("B.DAT", 40000)};
+             std::string s = PackageBytes(sStub, files, {CommandRecord("Disk 1", "A.DAT", "setup")},
+                                          Pattern(40000, 2));
+             return s + unit::Trailer(s, files, static_cast<uint32_t>(sStub.size() + 25 + 2 * 19 + 576));
          },
          "A.DAT"},
         {"stub_missing_keeps_old_package", [] { fake::FailOpen(kStub); }, EXIT_NO_STUB, Untouched, "pack.exe"},

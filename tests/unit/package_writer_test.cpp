@@ -27,11 +27,13 @@ class PackageWriterTest : public FakeTest {
 protected:
     std::vector<FILEHEADER> m_files;
     std::vector<MYEXEDATA> m_cmds;
+    uint32_t m_ulHeadCrc = 0x5A5A5A5Au;
 
     int Create()
     {
         return CreateHeaderFile(m_files.empty() ? &m_dummy : m_files.data(), static_cast<uint16_t>(m_files.size()),
-                                m_cmds.empty() ? nullptr : m_cmds.data(), static_cast<uint16_t>(m_cmds.size()));
+                                m_cmds.empty() ? nullptr : m_cmds.data(), static_cast<uint16_t>(m_cmds.size()),
+                                &m_ulHeadCrc);
     }
 
     std::string Expected(const std::string& sStub) const { return PackageBytes(sStub, m_files, m_cmds, ""); }
@@ -60,6 +62,7 @@ TEST_F(PackageWriterTest, HeadOfFiveFilesAndOneCommand)
     EXPECT_EQ(s.substr(60 + 13, 2), std::string("\x02\x00", 2)) << "ft_Normal is not 02 00";
     EXPECT_EQ(s.substr(60 + 4 * 19 + 15, 4), std::string("\x00\x00\x01\x00", 4)) << "65536 is not 00 00 01 00";
     EXPECT_EQ(s.substr(37 + 118, 2), std::string("\x01\x00", 2)) << "command count misplaced";
+    EXPECT_EQ(m_ulHeadCrc, unit::Crc(s)) << "the head's CRC is not that of the bytes written";
     EXPECT_EQ(fake::Stdout(), "");
     EXPECT_EQ(fake::Stderr(), "");
 }
@@ -83,7 +86,8 @@ TEST_F(PackageWriterTest, ReplacesAnEarlierPackage)
 TEST_F(PackageWriterTest, NullFileTableOpensNothing)
 {
     fake::PutFile(kStub, "MZ");
-    EXPECT_EQ(CreateHeaderFile(nullptr, 0, nullptr, 0), HEADER_NO_TABLE);
+    uint32_t ulCrc = 0;
+    EXPECT_EQ(CreateHeaderFile(nullptr, 0, nullptr, 0, &ulCrc), HEADER_NO_TABLE);
     EXPECT_FALSE(fake::HasFile(kPackage));
     EXPECT_TRUE(fake::OpenedPaths().empty());
 }
@@ -153,6 +157,7 @@ TEST_F(PackageWriterTest, StubAndPayloadStartLimits)
         EXPECT_EQ(Create(), c.rc);
         if (c.rc == HEADER_DONE) {
             EXPECT_EQ(fake::FileBytes(kPackage), Expected(c.sStub));
+            EXPECT_EQ(m_ulHeadCrc, unit::Crc(Expected(c.sStub)));
             EXPECT_EQ(fake::Stderr(), "");
         } else {
             EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage) << "the refused package was touched";
@@ -277,8 +282,10 @@ TEST_F(CombineFileTest, AppendsInChunksOfTheBufferSize)
         fake::PutFile(kPackage, m_sHead);
         const std::string sData = Pattern(c.nSize, 3);
         fake::PutFile("DATA.BIN", sData);
-        EXPECT_EQ(CombineFile("DATA.BIN", static_cast<uint32_t>(c.nSize)), COMBINE_DONE);
+        uint32_t ulCrc = 0x5A5A5A5Au;
+        EXPECT_EQ(CombineFile("DATA.BIN", static_cast<uint32_t>(c.nSize), &ulCrc), COMBINE_DONE);
         EXPECT_TRUE(Appended() == sData) << "appended bytes differ";
+        EXPECT_EQ(ulCrc, unit::Crc(sData));
         EXPECT_EQ(NonEmptyWrites(), c.chunks);
         EXPECT_EQ(fake::Stderr(), "");
         FinishRow();
@@ -288,8 +295,10 @@ TEST_F(CombineFileTest, AppendsInChunksOfTheBufferSize)
 TEST_F(CombineFileTest, AppendsExactlyTheSizeTheRecordPromises)
 {
     fake::PutFile("A.DAT", "0123456789");
-    EXPECT_EQ(CombineFile("A.DAT", 4), COMBINE_DONE);
+    uint32_t ulCrc = 0;
+    EXPECT_EQ(CombineFile("A.DAT", 4, &ulCrc), COMBINE_DONE);
     EXPECT_EQ(Appended(), "0123");
+    EXPECT_EQ(ulCrc, unit::Crc("0123")) << "the CRC covers bytes that were not appended";
 }
 
 TEST_F(CombineFileTest, ShortReadsThatGoOnAreNotAFailure)
@@ -297,13 +306,17 @@ TEST_F(CombineFileTest, ShortReadsThatGoOnAreNotAFailure)
     const std::string sData = Pattern(5000, 4);
     fake::PutFile("A.DAT", sData);
     fake::CapReads("A.DAT", 1000);
-    EXPECT_EQ(CombineFile("A.DAT", 5000), COMBINE_DONE);
+    uint32_t ulCrc = 0;
+    EXPECT_EQ(CombineFile("A.DAT", 5000, &ulCrc), COMBINE_DONE);
     EXPECT_TRUE(Appended() == sData);
+    EXPECT_EQ(ulCrc, unit::Crc(sData)) << "short reads were summed wrongly";
 }
 
 TEST_F(CombineFileTest, MissingSourceAppendsNothing)
 {
-    EXPECT_EQ(CombineFile("NONE.DAT", 0), COMBINE_NO_SOURCE);
+    uint32_t ulCrc = 0x5A5A5A5Au;
+    EXPECT_EQ(CombineFile("NONE.DAT", 0, &ulCrc), COMBINE_NO_SOURCE);
+    EXPECT_EQ(ulCrc, 0u) << "an empty record's CRC is that of no bytes";
     EXPECT_EQ(fake::FileBytes(kPackage), m_sHead);
     EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
     EXPECT_NE(fake::Stderr().find("NONE.DAT"), std::string::npos) << fake::Stderr();
@@ -313,7 +326,8 @@ TEST_F(CombineFileTest, MissingPackageIsNotCreated)
 {
     fake::Reset();
     fake::PutFile("A.DAT", "abc");
-    EXPECT_EQ(CombineFile("A.DAT", 3), COMBINE_NO_PACKAGE);
+    uint32_t ulCrc = 0;
+    EXPECT_EQ(CombineFile("A.DAT", 3, &ulCrc), COMBINE_NO_PACKAGE);
     EXPECT_FALSE(fake::HasFile(kPackage));
     EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
 }
@@ -342,7 +356,8 @@ TEST_F(CombineFileTest, FailuresEndTheCopyAndWriteOnlyBytesRead)
         fake::PutFile(kPackage, m_sHead);
         fake::PutFile("A.DAT", sData);
         c.fnFault();
-        EXPECT_EQ(CombineFile("A.DAT", 40000), c.rc);
+        uint32_t ulCrc = 0;
+        EXPECT_EQ(CombineFile("A.DAT", 40000, &ulCrc), c.rc);
         long lRead = 0;
         long lWritten = 0;
         for (long l : fake::ReadResults("A.DAT"))
@@ -355,6 +370,55 @@ TEST_F(CombineFileTest, FailuresEndTheCopyAndWriteOnlyBytesRead)
             << fake::Stderr();
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         FinishRow();
+    }
+}
+
+// ---- AppendTrailer ----
+
+TEST_F(CombineFileTest, TrailerFollowsThePayload)
+{
+    const struct {
+        const char* szName;
+        std::vector<uint32_t> crcs;
+    } cases[] = {
+        {"no_files", {}},
+        {"two_files", {0xCBF43926u, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        fake::PutFile(kPackage, m_sHead + "payload");
+        uint16_t n = static_cast<uint16_t>(c.crcs.size());
+        EXPECT_EQ(AppendTrailer(c.crcs.data(), n, 0x01020304u), COMBINE_DONE);
+        std::string sExpected = "KXCK";
+        for (uint32_t ul : c.crcs)
+            sExpected += unit::Le32(ul);
+        sExpected += unit::Le32(0x01020304u) + "KXCK" + unit::Le16(n) + unit::Le32(11);
+        sExpected += unit::Le32(unit::Crc(sExpected));
+        EXPECT_EQ(Appended(), "payload" + sExpected);
+        EXPECT_EQ(fake::Stderr(), "");
+    }
+}
+
+TEST_F(CombineFileTest, TrailerThatCannotBeWrittenRemovesThePackage)
+{
+    const FaultCase cases[] = {
+        {"package_does_not_open", [] { fake::FailOpen(kPackage); }, COMBINE_IO_ERROR},
+        {"disk_full", [] { fake::SetDiskSpace(10); }, COMBINE_IO_ERROR},
+        {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 1); }, COMBINE_IO_ERROR},
+        {"length_unknown", [] { fake::FailCall(fake::OP_FILELENGTH, 1); }, COMBINE_IO_ERROR},
+        {"close_fails", [] { fake::FailCall(fake::OP_CLOSE, 1); }, COMBINE_IO_ERROR},
+    };
+    const uint32_t aul[2] = {1, 2};
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        fake::PutFile(kPackage, m_sHead);
+        c.fnFault();
+        EXPECT_EQ(AppendTrailer(aul, 2, 3), c.rc);
+        EXPECT_FALSE(fake::HasFile(kPackage)) << "a package without its trailer was left";
+        EXPECT_EQ(fake::Stderr(), "cannot write \"KORMIDEX.EXE\"; the incomplete package was removed\n");
+        EXPECT_EQ(fake::OpenHandles(), 0);
     }
 }
 

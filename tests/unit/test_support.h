@@ -54,6 +54,17 @@ struct CarriedFile {
 std::string BuildPackage(const std::string& sStub, const std::vector<CarriedFile>& files,
                          const std::vector<MYEXEDATA>& commands);
 
+// CRC-32 of the zip format, bit by bit, built here from its definition.
+uint32_t Crc(const std::string& s);
+// The checksum trailer that belongs behind sPackage (stub, head and payload
+// as PackageBytes gives them): a signature, each file's CRC in table order,
+// the head's CRC, and the footer "KXCK", count, trailer offset, check.
+std::string Trailer(const std::string& sPackage, const std::vector<FILEHEADER>& files,
+                    uint32_t ulPayloadStart);
+// BuildPackage with the trailer that pack writes behind it.
+std::string BuildPackageWithTrailer(const std::string& sStub, const std::vector<CarriedFile>& files,
+                                    const std::vector<MYEXEDATA>& commands);
+
 // n bytes that differ from their neighbours, so misplaced chunks show.
 std::string Pattern(size_t n, unsigned nSeed = 1);
 // A stub of n bytes that holds no marker.

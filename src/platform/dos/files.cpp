@@ -90,6 +90,13 @@ int32_t filelength(int nHandle)
     return lSize;
 }
 
+int seek(int nHandle, uint32_t ulOffset)
+{
+    if (!IsValid(nHandle))
+        return -1;
+    return dos::DosResult(dos::SeekFile(static_cast<uint16_t>(nHandle), dos::SEEK_FROM_START, ulOffset)) < 0 ? -1 : 0;
+}
+
 int remove(const char* szPath)
 {
     return dos::DosResult(dos::DeleteFile(szPath)) < 0 ? -1 : 0;

@@ -108,6 +108,13 @@ int32_t filelength(int nHandle)
     return static_cast<int32_t>(st.st_size);
 }
 
+int seek(int nHandle, uint32_t ulOffset)
+{
+    if (nHandle < 0)
+        return -1;
+    return ::lseek(nHandle, static_cast<off_t>(ulOffset), SEEK_SET) < 0 ? -1 : 0;
+}
+
 int remove(const char* szPath)
 {
     char szHost[HOST_PATH_MAX];

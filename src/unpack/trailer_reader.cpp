@@ -1,0 +1,67 @@
+#include "unpack/trailer_reader.h"
+
+#include "package/transfer.h"
+#include "package/checksum_trailer.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Reads unCount bytes at ulOffset into g_buf; 0, or -1 when fewer arrive.
+int ReadAt(int nHandle, uint32_t ulOffset, uint16_t unCount)
+{
+    if (plat::seek(nHandle, ulOffset) != 0)
+        return -1;
+    return plat::read(nHandle, g_buf, unCount) == static_cast<int>(unCount) ? 0 : -1;
+}
+
+// What the ulExtra bytes behind the payload hold, read from both ends.
+int Classify(int nHandle, uint32_t ulLength, uint16_t nCount, uint32_t ulPayloadEnd,
+             uint32_t* pulFileCrc, uint32_t* pulHeadCrc)
+{
+    if (ulPayloadEnd >= ulLength)
+        return ulPayloadEnd == ulLength ? TRAILER_NONE : TRAILER_TRUNCATED;
+    uint32_t ulExtra = ulLength - ulPayloadEnd;
+    uint32_t ulSize = TrailerSize(nCount);
+    uint32_t ulSignature = TRAILER_SIGNATURE_SIZE;
+    uint16_t unStart = static_cast<uint16_t>(ulExtra < ulSignature ? ulExtra : ulSignature);
+    if (ReadAt(nHandle, ulPayloadEnd, unStart) != 0)
+        return TRAILER_READ_ERROR;
+    int bStart = StartsSignature(g_buf, unStart);
+    int bFooter = 0;
+    if (ulExtra >= FOOTER_SIZE) {
+        if (ReadAt(nHandle, ulLength - FOOTER_SIZE, FOOTER_SIZE) != 0)
+            return TRAILER_READ_ERROR;
+        bFooter = StartsSignature(g_buf, TRAILER_SIGNATURE_SIZE);
+    }
+    if (!bStart && !bFooter)
+        return TRAILER_NONE;
+    if (ulExtra < ulSize)
+        return bFooter ? TRAILER_DAMAGED : TRAILER_TRUNCATED;
+    if (ulExtra != ulSize)
+        return TRAILER_DAMAGED;
+    // At most 22 + 4 x 1,723 bytes: it fits g_buf.
+    if (ReadAt(nHandle, ulPayloadEnd, static_cast<uint16_t>(ulSize)) != 0)
+        return TRAILER_READ_ERROR;
+    if (DecodeTrailer(g_buf, nCount, ulPayloadEnd, pulFileCrc, pulHeadCrc) != TRAILER_VALID)
+        return TRAILER_DAMAGED;
+    return TRAILER_GOOD;
+}
+
+}  // namespace
+
+int ReadTrailer(int nHandle, uint32_t ulLength, uint16_t nCount, uint32_t ulPayloadEnd,
+                uint32_t* pulFileCrc, uint32_t* pulHeadCrc)
+{
+    int rc = Classify(nHandle, ulLength, nCount, ulPayloadEnd, pulFileCrc, pulHeadCrc);
+    if (rc != TRAILER_READ_ERROR && plat::seek(nHandle, 0) != 0)
+        rc = TRAILER_READ_ERROR;
+    return rc;
+}
+
+int CheckHead(int nHandle, uint32_t ulPayloadStart, uint32_t ulHeadCrc)
+{
+    uint16_t unSize = static_cast<uint16_t>(ulPayloadStart);
+    if (plat::read(nHandle, g_buf, unSize) != static_cast<int>(unSize))
+        return HEAD_READ_ERROR;
+    return plat::crc32(0, g_buf, unSize) == ulHeadCrc ? HEAD_MATCHES : HEAD_DAMAGED;
+}

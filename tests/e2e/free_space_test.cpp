@@ -1,0 +1,99 @@
+// The free-space rule on a real file system: a small tmpfs mounted for the
+// test (which needs root), with 4 KiB blocks, as the target directory.
+#include "e2e_support.h"
+#include "package_bytes.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A tmpfs of 64 KiB mounted on the new directory strMount, unmounted on
+// destruction.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& strMount) : m_strMount(strMount)
+    {
+        MakeDir(m_strMount);
+        if (::mount("tmpfs", m_strMount.c_str(), "tmpfs", 0, "size=64k") == 0)
+            m_bMounted = true;
+        else
+            m_strWhy = strerror(errno);
+    }
+    ~SmallDisk()
+    {
+        if (m_bMounted)
+            ::umount(m_strMount.c_str());
+    }
+    bool Mounted() const { return m_bMounted; }
+    const std::string& Why() const { return m_strWhy; }
+    const std::string& Path() const { return m_strMount; }
+
+private:
+    std::string m_strMount;
+    bool m_bMounted = false;
+    std::string m_strWhy;
+};
+
+std::vector<Carried> OneByteFiles(int nCount)
+{
+    std::vector<Carried> files;
+    for (int i = 0; i < nCount; ++i)
+        files.push_back({"F" + std::to_string(i) + ".DAT", "x"});
+    return files;
+}
+
+TEST(FreeSpace, FilesRoundedToBlocksMustFitTheTarget)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct Row {
+        const char* szName;
+        std::vector<Carried> files;
+        int nStatus;
+        std::string strErr;  // the figures the one line must show
+    };
+    const std::vector<Row> rows = {
+        {"one file filling the disk", {{"FULL.DAT", Pattern(65536, 3)}}, 0, ""},
+        {"one byte more than the disk", {{"OVER.DAT", Pattern(65537, 3)}}, 14,
+         "they need 69632 bytes, 65536 bytes are free"},
+        {"sixteen one-byte files take sixteen blocks", OneByteFiles(16), 0, ""},
+        {"seventeen one-byte files do not fit", OneByteFiles(17), 14,
+         "they need 69632 bytes, 65536 bytes are free"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        TempDir dir;
+        SmallDisk disk(dir / "small");
+        if (!disk.Mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Why();
+        WriteFile(dir / "KORMIDEX.EXE", Package(PlaceholderStub(), row.files, {}));
+        RunOptions opts;
+        opts.strCwd = dir.Path();
+        // Relative, as any "-P" in an absolute scratch path would choose pack mode.
+        opts.args = {"-Usmall/"};
+        opts.env["COMSPEC"] = WriteRecordingShell(dir / "sh", dir / "log");
+        Result r = RunPack(opts);
+        EXPECT_FALSE(r.bTimedOut);
+        EXPECT_EQ(row.nStatus, r.nStatus) << r.strErr;
+        if (row.nStatus == 0) {
+            EXPECT_EQ("", r.strErr);
+        } else {
+            ExpectOneErrorLine(r, "not enough free space for the files under");
+            EXPECT_NE(std::string::npos, r.strErr.find(row.strErr)) << r.strErr;
+        }
+        // Installed files are removed after the commands; a refused
+        // install never wrote one.
+        EXPECT_EQ(Lines{}, ListDir(disk.Path()));
+    }
+}
+
+}  // namespace
+}  // namespace e2e

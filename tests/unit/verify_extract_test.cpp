@@ -1,0 +1,241 @@
+// Extraction held against the checksum trailer and the target's free space:
+// a damaged file, head or trailer stops the install with the right status,
+// removes what was written and runs no command; too little space stops it
+// before any file is created.
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "test_support.h"
+#include "unpack/extract.h"
+#include "unpack/free_space.h"
+
+namespace {
+
+using unit::BuildPackage;
+using unit::BuildPackageWithTrailer;
+using unit::CarriedFile;
+using unit::CommandRecord;
+using unit::FakeTest;
+using unit::FileRecord;
+using unit::kPackage;
+using unit::Pattern;
+using unit::StubBytes;
+
+const char kTarget[] = "C:\\SETUP\\";
+const std::string kStub = StubBytes(90);
+// A.DAT spans two pieces, so its CRC is carried across reads.
+const std::vector<CarriedFile> kFiles = {
+    {"A.DAT", Pattern(40000, 7)}, {"B.DAT", "bbbbbb"}, {"C.DAT", Pattern(300, 8)}};
+const uint32_t kStart = 90 + 25 + 3 * 19 + 576;
+
+std::string Good()
+{
+    return BuildPackageWithTrailer(kStub, kFiles, {CommandRecord("", "", "RUN")});
+}
+
+std::string Flipped(size_t nAt)
+{
+    std::string s = Good();
+    s[nAt] = static_cast<char>(s[nAt] ^ 0x10);
+    return s;
+}
+
+bool Ran()
+{
+    const std::vector<std::string> lines = fake::SystemLines();
+    return std::count(lines.begin(), lines.end(), "RUN") != 0;
+}
+
+class VerifyExtractTest : public FakeTest {
+protected:
+    void SetUp() override
+    {
+        FakeTest::SetUp();
+        Prepare();
+    }
+    static void Prepare()
+    {
+        fake::AddDirectory(kTarget);
+        fake::AddDirectory("C:\\");
+    }
+};
+
+TEST_F(VerifyExtractTest, ChecksumsDecideWhetherTheInstallGoesOn)
+{
+    const std::string sDamaged = " is damaged: its checksum does not match\n";
+    const struct {
+        const char* szName;
+        std::string sPackage;
+        int nResult;
+        std::string sErr;
+        bool bAnyCreated;  // whether an output file may have been created
+    } cases[] = {
+        {"whole_package_installs", Good(), UNPACK_DONE, "", true},
+        {"no_trailer_installs_unchecked", BuildPackage(kStub, kFiles, {CommandRecord("", "", "RUN")}),
+         UNPACK_DONE, "", true},
+        {"first_file_damaged_in_its_second_piece", Flipped(kStart + 39000), UNPACK_DAMAGED,
+         "\"A.DAT\"" + sDamaged, true},
+        {"middle_file_damaged", Flipped(kStart + 40000 + 2), UNPACK_DAMAGED, "\"B.DAT\"" + sDamaged, true},
+        {"last_file_damaged_in_its_last_byte", Flipped(kStart + 40006 + 299), UNPACK_DAMAGED,
+         "\"C.DAT\"" + sDamaged, true},
+        {"stub_byte_damaged", Flipped(10), UNPACK_DAMAGED,
+         "\"KORMIDEX.EXE\" is damaged: the checksum of its head does not match\n", false},
+        {"command_table_damaged", Flipped(kStart - 100), UNPACK_DAMAGED,
+         "\"KORMIDEX.EXE\" is damaged: the checksum of its head does not match\n", false},
+        {"stored_file_crc_damaged", Flipped(kStart + 40306 + 4 + 4), UNPACK_BAD_PACKAGE,
+         "\"KORMIDEX.EXE\" is not a valid package: its checksum trailer is damaged\n", false},
+        {"footer_check_damaged", Flipped(Good().size() - 1), UNPACK_BAD_PACKAGE,
+         "\"KORMIDEX.EXE\" is not a valid package: its checksum trailer is damaged\n", false},
+        {"trailer_cut_short", Good().substr(0, Good().size() - 3), UNPACK_BAD_PACKAGE,
+         "\"KORMIDEX.EXE\" is not a valid package: it ends inside its checksum trailer\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage, c.sPackage);
+        EXPECT_EQ(UnpackFiles(kTarget, kPackage), c.nResult);
+        EXPECT_EQ(fake::Stderr(), c.sErr);
+        EXPECT_EQ(Ran(), c.nResult == UNPACK_DONE) << "the command ran, or did not run, wrongly";
+        // Clean-up: whatever the outcome, only the package is left.
+        EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage});
+        if (!c.bAnyCreated) {
+            EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty()) << "a file was created";
+        }
+        // A damaged file is found after its own bytes, so the ones after it
+        // were never created.
+        if (c.nResult == UNPACK_DAMAGED && c.bAnyCreated) {
+            const std::vector<std::string> created = fake::OpenedPaths(plat::OPEN_CREATE_NEW);
+            ASSERT_FALSE(created.empty());
+            EXPECT_NE(c.sErr.find(created.back().substr(sizeof kTarget - 1)), std::string::npos)
+                << "extraction went on past the damaged file " << created.back();
+        }
+        EXPECT_EQ(fake::OpenHandles(), 0);
+        EXPECT_EQ(fake::LiveBlocks(), 0u);
+    }
+}
+
+TEST_F(VerifyExtractTest, SpaceNeededRoundsEachFileUpToWholeClusters)
+{
+    const struct {
+        const char* szName;
+        std::vector<uint32_t> sizes;
+        uint32_t ulCluster;
+        uint32_t ulNeeded;
+    } cases[] = {
+        {"no_files", {}, 512, 0},
+        {"empty_record_takes_nothing", {0, 0}, 2048, 0},
+        {"one_byte_takes_a_cluster", {1}, 2048, 2048},
+        {"exact_cluster_is_not_rounded", {4096}, 4096, 4096},
+        {"each_file_rounded_on_its_own", {1, 513, 1024}, 512, 512 + 1024 + 1024},
+        {"unknown_cluster_counts_bytes", {3, 5}, 0, 8},
+        {"sum_past_32_bits_saturates", {0xFFFFF000u, 0x2000}, 512, 0xFFFFFFFFu},
+        {"rounding_past_32_bits_saturates", {0xFFFFFFFFu}, 512, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        std::vector<FILEHEADER> records;
+        for (uint32_t ul : c.sizes)
+            records.push_back(FileRecord("F.DAT", ul));
+        EXPECT_EQ(SpaceNeeded(records.data(), static_cast<uint16_t>(records.size()), c.ulCluster), c.ulNeeded);
+    }
+}
+
+TEST_F(VerifyExtractTest, TooLittleFreeSpaceWritesNothing)
+{
+    // With 512-byte clusters the three files need 40,448 + 512 + 512 bytes.
+    const uint32_t ulNeeded = 41472;
+    const struct {
+        const char* szName;
+        uint32_t ulFree;
+        bool bFails;
+        int nResult;
+    } cases[] = {
+        {"exactly_enough", ulNeeded, false, UNPACK_DONE},
+        {"one_byte_short", ulNeeded - 1, false, UNPACK_NO_SPACE},
+        {"nothing_free", 0, false, UNPACK_NO_SPACE},
+        {"free_space_unknown_goes_on", 0, true, UNPACK_DONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage, Good());
+        fake::SetDiskFree(c.ulFree, 512, c.bFails);
+        EXPECT_EQ(UnpackFiles(kTarget, kPackage), c.nResult);
+        EXPECT_EQ(fake::DiskFreeDirs(), std::vector<std::string>{kTarget});
+        EXPECT_EQ(Ran(), c.nResult == UNPACK_DONE);
+        if (c.nResult == UNPACK_NO_SPACE) {
+            EXPECT_EQ(fake::Stderr(), "not enough free space for the files under \"C:\\SETUP\\\": they need 41472 "
+                                      "bytes, " + std::to_string(c.ulFree) + " bytes are free\n");
+            EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty()) << "a file was created";
+        } else {
+            EXPECT_EQ(fake::Stderr(), "");
+        }
+        EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage});
+        EXPECT_EQ(fake::OpenHandles(), 0);
+        EXPECT_EQ(fake::LiveBlocks(), 0u);
+    }
+}
+
+TEST_F(VerifyExtractTest, FreeSpaceIsAskedOfTheTargetsDirectory)
+{
+    const struct {
+        const char* szName;
+        const char* szTarget;
+        const char* szAsked;
+    } cases[] = {
+        {"directory_with_separator", "C:\\SETUP\\", "C:\\SETUP\\"},
+        {"level_made_first_is_asked", "C:\\SETUP\\NEW_", "C:\\SETUP\\NEW_\\"},
+        {"drive_only_is_its_current_directory", "C:", "C:\\"},
+        {"empty_is_the_current_directory", "", "A:\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage, Good());
+        fake::SetDiskFree(0, 512);
+        EXPECT_EQ(UnpackFiles(c.szTarget, kPackage), UNPACK_NO_SPACE);
+        EXPECT_EQ(fake::DiskFreeDirs(), std::vector<std::string>{c.szAsked});
+        EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage});
+    }
+}
+
+TEST_F(VerifyExtractTest, EveryFailingCallBeforeTheCommandsStopsCleanly)
+{
+    // Each call of these kinds fails in turn, up to well past the last one
+    // of an install; whatever stops, stops with one line, nothing left and
+    // no command run, and no handle or block is held.
+    const struct {
+        const char* szName;
+        fake::Op op;
+    } cases[] = {
+        {"malloc", fake::OP_MALLOC}, {"open", fake::OP_OPEN},         {"read", fake::OP_READ},
+        {"seek", fake::OP_SEEK},     {"filelength", fake::OP_FILELENGTH}, {"write", fake::OP_WRITE},
+    };
+    for (const auto& c : cases) {
+        int nStopped = 0;
+        for (int nNth = 1; nNth <= 30; ++nNth) {
+            SCOPED_TRACE(std::string(c.szName) + " call " + std::to_string(nNth));
+            fake::Reset();
+            Prepare();
+            fake::PutFile(kPackage, Good());
+            fake::FailCall(c.op, nNth);
+            int nResult = UnpackFiles(kTarget, kPackage);
+            if (nResult != UNPACK_DONE) {
+                ++nStopped;
+                EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+                EXPECT_FALSE(Ran()) << "a command ran after a failure";
+                EXPECT_NE(nResult, UNPACK_DAMAGED) << "a failed call was taken for damage";
+                EXPECT_NE(nResult, UNPACK_NO_SPACE) << "a failed call was taken for a full drive";
+            }
+            EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage});
+            EXPECT_EQ(fake::OpenHandles(), 0);
+            EXPECT_EQ(fake::LiveBlocks(), 0u);
+        }
+        EXPECT_GT(nStopped, 0) << c.szName << ": no failure of this call stopped the install";
+    }
+}
+
+}  // namespace

@@ -8,6 +8,9 @@
 #   bash examples/run-demo.sh          (build directory: build, or $BUILD_DIR)
 #   bash examples/run-demo.sh --host   (no DOSBox: a placeholder stub, and the
 #                                       package run by build/pack on the host)
+#   bash examples/run-demo.sh --freedos (FreeDOS booted in QEMU instead of
+#                                       DOSBox; disk 2 is swapped into A: at
+#                                       the prompt)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -17,8 +20,13 @@ pack=$build/pack
 stub=$build/dos/PACK.EXE
 mode=dos
 [ "${1:-}" = "--host" ] && mode=host
+[ "${1:-}" = "--freedos" ] && mode=freedos
 if [ "$mode" = dos ] && ! command -v dosbox >/dev/null; then
     echo "dosbox is not installed: apt-get install dosbox, or run with --host" >&2
+    exit 1
+fi
+if [ "$mode" = freedos ] && ! command -v qemu-system-i386 mcopy >/dev/null; then
+    echo "qemu-system-i386 or mtools is not installed: apt-get install qemu-system-x86 mtools" >&2
     exit 1
 fi
 
@@ -42,6 +50,8 @@ make_stub_host() {
     printf 'MZ placeholder stub\r\n' >"$1/pack.exe"
     echo "stub: placeholder of $(stat -c %s "$1/pack.exe") bytes"
 }
+
+make_stub_freedos() { make_stub_dos "$@"; }
 
 make_stub_dos() {
     cp "$stub" "$1/pack.exe"
@@ -83,6 +93,23 @@ install_package_dos() {
     sed -e 's/\x1b\[[0-9;]*[A-Za-z]//g' -e 's/\r$//' "$tools/SESSION.TXT" | sed 's/^/  | /'
     [ -f "$tools/RC.TXT" ] || { echo "no exit status was recorded" >&2; return 1; }
     return "$(tr -dc '0-9' <"$tools/RC.TXT")"
+}
+
+# Runs the package on FreeDOS in QEMU (tests/freedos/freedos_demo.cpp): the
+# customer's floppy A: holds KORMIDEX.EXE only, the hard disk C: starts empty
+# and is copied into directory $1 afterwards. At the disk prompt the second
+# floppy, examples/disk2, is put into A: and Enter is typed. What the screen
+# showed is printed. Returns the program's exit status.
+install_package_freedos() {
+    local disk=$1 floppy=$work/floppy disk2=$work/disk2 status=0
+    mkdir -p "$floppy" "$disk2"
+    mv "$disk/KORMIDEX.EXE" "$floppy/"
+    cp "$here/disk2/EXTRAS.DAT" "$disk2/"
+    echo "  (A:\> KORMIDEX -UC:\ on FreeDOS; the screen:)"
+    "$build/tests/freedos/freedos_demo" "$disk" "$floppy" "$disk2" >"$work/screen.txt" || status=$?
+    sed -e '/^$/d' -e 's/^/  | /' "$work/screen.txt"
+    [ "$status" -ne 125 ] || { echo "FreeDOS did not finish" >&2; return 1; }
+    return "$status"
 }
 
 # Runs the package in directory $1 with the command interpreter /bin/sh and

@@ -6,6 +6,11 @@ set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 4)
+# The DOS scenarios each keep an emulator busy and wait on its clock (the
+# FreeDOS disk-change rule, break keys typed at a prompt): more of them at
+# once than there are cores makes them miss their timeouts, and the count
+# of processors a machine reports can exceed the cores it really has.
+test_jobs=${KORM_TEST_JOBS:-2}
 failed=0
 summary=()
 
@@ -23,7 +28,7 @@ run_in() {
     # The tests never read the terminal; their standard input is /dev/null.
     local log status=0
     log=$(mktemp)
-    ctest --test-dir "$root/$dir" --output-on-failure -j"$jobs" --timeout 120 </dev/null \
+    ctest --test-dir "$root/$dir" --output-on-failure -j"$test_jobs" --timeout 120 </dev/null \
         | tee "$log" || status=$?
     summary+=("$dir: $(grep -E 'tests passed|No tests were found' "$log" | tail -n 1)")
     rm -f "$log"

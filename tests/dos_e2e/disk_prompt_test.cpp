@@ -3,6 +3,7 @@
 // character, and the end of the run when the input ends at a prompt.
 #include <gtest/gtest.h>
 
+#include "machines.h"
 #include "scenario_support.h"
 
 namespace {
@@ -22,9 +23,11 @@ struct PromptCase {
     const char* szDisk;
 };
 
-TEST(DiskPromptInDos, PromptsByPositionAndStopsWhenInputEnds)
+class DiskPromptInDos : public scenario::OnEachMachine {};
+
+TEST_P(DiskPromptInDos, PromptsByPositionAndStopsWhenInputEnds)
 {
-    KORM_REQUIRE_DOSBOX();
+    KORM_REQUIRE_MACHINE(GetParam());
     const std::vector<PromptCase> rows = {
         {"NameAtTheNeededFilesPosition", "CmdDisk=Disk 1,Disk 2,Disk 3", "HERE.DAT,GONE.DAT", "\r\n", false, 4, 2,
          "Disk 2"},
@@ -60,11 +63,12 @@ TEST(DiskPromptInDos, PromptsByPositionAndStopsWhenInputEnds)
         if (row.bTargetHasGone)
             c.Write(sT + "/GONE.DAT", "gone");
         asLines.push_back("CD \\" + sP);
-        asLines.push_back("KORMIDEX -UC:\\" + sT + "\\ < " + (row.szKeys ? "KEYS.TXT" : "NUL") + " > OUT.TXT");
+        scenario::AppendWithOutput(GetParam(), &asLines,
+                                   "KORMIDEX -UC:\\" + sT + "\\ < " + (row.szKeys ? "KEYS.TXT" : "NUL"), sP + "/OUT.TXT");
         dosbox::AppendSaveErrorlevel(&asLines, "C:\\" + sP + "\\RC.TXT");
         asLines.push_back("CD \\");
     }
-    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
+    scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -94,5 +98,7 @@ TEST(DiskPromptInDos, PromptsByPositionAndStopsWhenInputEnds)
         EXPECT_EQ(asExpected, asLeft);
     }
 }
+
+KORM_RUN_ON_EACH_MACHINE(DiskPromptInDos);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // failure comes from the command interpreter.
 #include <gtest/gtest.h>
 
+#include "machines.h"
 #include "scenario_support.h"
 
 namespace {
@@ -13,9 +14,11 @@ using Names = std::vector<std::string>;
 // The batch saves ERRORLEVEL after the installer in RC.TXT.
 const char* const kRc = "C:\\RC.TXT";
 
-TEST(InstallInDos, FromFloppyAToCSetup)
+class InstallInDos : public scenario::OnEachMachine {};
+
+TEST_P(InstallInDos, FromFloppyAToCSetup)
 {
-    KORM_REQUIRE_DOSBOX();
+    KORM_REQUIRE_MACHINE(GetParam());
     const std::string sApp = "the application\r\n";
     const std::string sNeed1 = scenario::RandomBytes(40000, 2);
     const std::string sNeed2 = "second needed file\r\n";
@@ -49,15 +52,15 @@ TEST(InstallInDos, FromFloppyAToCSetup)
     std::vector<std::string> asLines = {
         "CD \\SETUP",  // the current directory of C:, where the commands run
         "A:",
-        "KORMIDEX -UC:\\SETUP\\ < C:\\NOKEYS.TXT > C:\\OUT.TXT",
     };
+    scenario::AppendWithOutput(GetParam(), &asLines, "KORMIDEX -UC:\\SETUP\\ < C:\\NOKEYS.TXT", "OUT.TXT");
     dosbox::AppendSaveErrorlevel(&asLines, kRc);
     asLines.push_back("CD > C:\\AFTER.TXT");
     asLines.push_back("C:");
     asLines.push_back("CD \\");  // the runner writes its end mark in the current directory
     dosbox::DosboxOptions options;
     options.aMounts.push_back({'A', a.Path(), true});
-    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines, options);
+    scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines, options);
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "RC.TXT"));
@@ -75,9 +78,9 @@ TEST(InstallInDos, FromFloppyAToCSetup)
     EXPECT_EQ((Names{"KORMIDEX.EXE", "NEED1.DAT", "NEED2.DAT"}), a.List()) << "nothing written to A:";
 }
 
-TEST(InstallInDos, FilesAboveOneSegmentArriveWhole)
+TEST_P(InstallInDos, FilesAboveOneSegmentArriveWhole)
 {
-    KORM_REQUIRE_DOSBOX();
+    KORM_REQUIRE_MACHINE(GetParam());
     // Chunk and segment boundaries: one byte past a chunk, exactly two
     // chunks, and files that pass 65,536 bytes.
     const std::map<std::string, std::string> files = {
@@ -98,9 +101,10 @@ TEST(InstallInDos, FilesAboveOneSegmentArriveWhole)
     c.MakeDir("SETUP");
     c.MakeDir("KEEP");
     c.Write("KORMIDEX.EXE", sPackage);
-    std::vector<std::string> asLines = {"KORMIDEX -UC:\\SETUP\\ > OUT.TXT"};
+    std::vector<std::string> asLines;
+    scenario::AppendWithOutput(GetParam(), &asLines, "KORMIDEX -UC:\\SETUP\\", "OUT.TXT");
     dosbox::AppendSaveErrorlevel(&asLines, kRc);
-    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
+    scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "RC.TXT"));
@@ -114,9 +118,9 @@ TEST(InstallInDos, FilesAboveOneSegmentArriveWhole)
     EXPECT_EQ(Names{}, c.List("SETUP")) << "every extracted file removed";
 }
 
-TEST(InstallInDos, InterpreterOutputAndUnknownCommandsDoNotStopTheRun)
+TEST_P(InstallInDos, InterpreterOutputAndUnknownCommandsDoNotStopTheRun)
 {
-    KORM_REQUIRE_DOSBOX();
+    KORM_REQUIRE_MACHINE(GetParam());
     const std::string sPackage = scenario::MakePackage({{"APP.TXT", "app"}}, CrLf({
                                                            "[files]",
                                                            "File1=APP.TXT",
@@ -132,19 +136,24 @@ TEST(InstallInDos, InterpreterOutputAndUnknownCommandsDoNotStopTheRun)
     dosbox::DosFolder c;
     c.MakeDir("SETUP");
     c.Write("KORMIDEX.EXE", sPackage);
-    std::vector<std::string> asLines = {"KORMIDEX -UC:\\SETUP\\ > OUT.TXT"};
+    std::vector<std::string> asLines;
+    scenario::AppendWithOutput(GetParam(), &asLines, "KORMIDEX -UC:\\SETUP\\", "OUT.TXT");
     dosbox::AppendSaveErrorlevel(&asLines, kRc);
-    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
+    scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "RC.TXT"));
     EXPECT_EQ("last\r\n", c.Exists("LAST.TXT") ? c.Read("LAST.TXT") : "") << "the last command ran";
     // The interpreter's own output reached the installer's standard output.
     std::string sOut = c.Read("OUT.TXT");
-    // DOSBox's shell reports "Illegal command: NOSUCHCM." there, on standard output.
-    EXPECT_NE(std::string::npos, sOut.find("NOSUCHCM")) << sOut;
+    // DOSBox's shell reports "Illegal command: NOSUCHCM." there, on standard
+    // output; FreeCOM reports it on standard error, which is the console.
+    const std::string& sReport = GetParam() == scenario::Machine::Dosbox ? sOut : r.sConsole;
+    EXPECT_NE(std::string::npos, sReport.find("NOSUCHCM")) << sReport;
     EXPECT_NE(std::string::npos, sOut.find("APP      TXT")) << "DIR listed the extracted file:\n" << sOut;
     EXPECT_EQ(Names{}, c.List("SETUP"));
 }
+
+KORM_RUN_ON_EACH_MACHINE(InstallInDos);
 
 }  // namespace

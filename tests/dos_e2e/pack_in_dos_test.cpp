@@ -5,15 +5,18 @@
 
 #include <memory>
 
+#include "machines.h"
 #include "scenario_support.h"
 
 namespace {
 
 using scenario::CrLf;
 
-TEST(PackInDos, WritesThePackageTheHostProgramWrites)
+class PackInDos : public scenario::OnEachMachine {};
+
+TEST_P(PackInDos, WritesThePackageTheHostProgramWrites)
 {
-    KORM_REQUIRE_DOSBOX();
+    KORM_REQUIRE_MACHINE(GetParam());
     const std::string sStub = scenario::PackExeBytes();
     ASSERT_FALSE(sStub.empty()) << KORM_PACK_EXE;
     // A file of three transfer-buffer chunks, an empty file, and a name
@@ -53,7 +56,7 @@ TEST(PackInDos, WritesThePackageTheHostProgramWrites)
     c.Write("SETUP.INI", sScript);
     std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT"};
     dosbox::AppendSaveErrorlevel(&asLines, "PACK.RC");
-    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
+    scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "PACK.RC"));
@@ -79,9 +82,9 @@ struct PackFailure {
     bool bPackage;  // a KORMIDEX.EXE is there afterwards
 };
 
-TEST(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
+TEST_P(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
 {
-    KORM_REQUIRE_DOSBOX();
+    KORM_REQUIRE_MACHINE(GetParam());
     const std::string sStub = scenario::PackExeBytes();
     const std::string sOld = "an earlier package";
     const std::string sListing = CrLf({"[files]", "F1=A.TXT", "F2=GONE.TXT", "F3=B.TXT", "[Command]", "CmdLine=ECHO"});
@@ -128,7 +131,7 @@ TEST(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
         scenario::WriteFiles(*hostDirs.back(), rows[i].files);
         hostRuns.push_back(scenario::RunHostPack(hostDirs.back()->Path(), {rows[i].szArgument}));
     }
-    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
+    scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -157,5 +160,7 @@ TEST(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
     EXPECT_EQ(sOld, c.Read("R4/KORMIDEX.EXE"));
     EXPECT_EQ(sOld, c.Read("R5/KORMIDEX.EXE"));
 }
+
+KORM_RUN_ON_EACH_MACHINE(PackInDos);
 
 }  // namespace

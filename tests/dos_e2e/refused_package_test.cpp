@@ -3,6 +3,7 @@
 // and no command may run.
 #include <gtest/gtest.h>
 
+#include "machines.h"
 #include "scenario_support.h"
 
 namespace {
@@ -17,9 +18,11 @@ struct RefusedCase {
     int nStatus;
 };
 
-TEST(RefusedPackageInDos, CutOrMissingPackagesRunNothing)
+class RefusedPackageInDos : public scenario::OnEachMachine {};
+
+TEST_P(RefusedPackageInDos, CutOrMissingPackagesRunNothing)
 {
-    KORM_REQUIRE_DOSBOX();
+    KORM_REQUIRE_MACHINE(GetParam());
     const std::string sStub = scenario::PackExeBytes();
     const size_t nHead = sStub.size() + 25 + 2 * 19 + 576;
     // The command creates the marker MARK.TXT beside the package.
@@ -53,7 +56,7 @@ TEST(RefusedPackageInDos, CutOrMissingPackagesRunNothing)
         dosbox::AppendSaveErrorlevel(&asLines, "C:\\" + sP + "\\RC.TXT");
         asLines.push_back("CD \\");
     }
-    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
+    scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -69,5 +72,7 @@ TEST(RefusedPackageInDos, CutOrMissingPackagesRunNothing)
         }
     }
 }
+
+KORM_RUN_ON_EACH_MACHINE(RefusedPackageInDos);
 
 }  // namespace

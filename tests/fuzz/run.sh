@@ -4,7 +4,8 @@
 # default). Exits non-zero when a build fails or a target finds a crash, a
 # sanitizer report, a leak, a broken invariant or a hang; the input that did
 # it is kept in build-fuzz/fuzz-findings/.
-# Needs the Debian packages clang and libfuzzer-14-dev.
+# Needs the Debian packages clang, libfuzzer-14-dev and libclang-rt-14-dev
+# (the sanitizer runtimes, only recommended by clang).
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

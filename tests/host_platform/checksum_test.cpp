@@ -7,20 +7,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/package_builder.h"
 
 namespace {
-
-// Bit by bit, the textbook way, to check the fast one against.
-uint32_t ReferenceCrc(const std::string& s)
-{
-    uint32_t ul = 0xFFFFFFFFu;
-    for (unsigned char c : s) {
-        ul ^= c;
-        for (int k = 0; k < 8; ++k)
-            ul = (ul & 1u) != 0 ? (ul >> 1) ^ 0xEDB88320u : ul >> 1;
-    }
-    return ~ul;
-}
 
 uint32_t Crc(const std::string& s)
 {
@@ -44,7 +33,7 @@ TEST(HostChecksum, KnownValues)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
         EXPECT_EQ(Crc(c.sBytes), c.ulCrc);
-        EXPECT_EQ(ReferenceCrc(c.sBytes), c.ulCrc) << "the reference itself is wrong";
+        EXPECT_EQ(support::Crc32(c.sBytes), c.ulCrc) << "the reference itself is wrong";
     }
 }
 
@@ -79,10 +68,10 @@ TEST(HostChecksum, EveryLengthAndPlacementAgreesWithTheReference)
     for (size_t nAt = 0; nAt < 16; ++nAt) {
         for (size_t nLen = 0; nLen + nAt <= sAll.size() && nLen <= 400; ++nLen) {
             const std::string s = sAll.substr(nAt, nLen);
-            ASSERT_EQ(plat::crc32(0, sAll.data() + nAt, static_cast<uint16_t>(nLen)), ReferenceCrc(s))
+            ASSERT_EQ(plat::crc32(0, sAll.data() + nAt, static_cast<uint16_t>(nLen)), support::Crc32(s))
                 << "offset " << nAt << ", " << nLen << " bytes";
             uint32_t ul = plat::crc32(0, sBefore.data(), static_cast<uint16_t>(sBefore.size()));
-            ASSERT_EQ(plat::crc32(ul, sAll.data() + nAt, static_cast<uint16_t>(nLen)), ReferenceCrc(sBefore + s))
+            ASSERT_EQ(plat::crc32(ul, sAll.data() + nAt, static_cast<uint16_t>(nLen)), support::Crc32(sBefore + s))
                 << "carried on: offset " << nAt << ", " << nLen << " bytes";
         }
     }
@@ -93,7 +82,7 @@ TEST(HostChecksum, LargestPiecesAgreeWithTheReference)
     const std::string s = Noise(65535 + 32768);
     uint32_t ul = plat::crc32(0, s.data(), 65535);
     ul = plat::crc32(ul, s.data() + 65535, 32768);
-    EXPECT_EQ(ul, ReferenceCrc(s));
+    EXPECT_EQ(ul, support::Crc32(s));
 }
 
 }  // namespace

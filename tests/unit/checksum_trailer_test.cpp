@@ -7,7 +7,7 @@
 
 namespace {
 
-using unit::Crc;
+using unit::Crc32;
 using unit::Le16;
 using unit::Le32;
 
@@ -37,7 +37,7 @@ TEST(ChecksumTrailer, EncodesSignatureEntriesHeadAndFooter)
         for (uint32_t ul : c.files)
             sExpected += Le32(ul);
         sExpected += Le32(c.ulHead) + "KXCK" + Le16(static_cast<uint16_t>(c.files.size())) + Le32(c.ulEnd);
-        sExpected += Le32(Crc(sExpected));
+        sExpected += Le32(Crc32(sExpected));
         const std::string s = Encode(c.files, c.ulHead, c.ulEnd);
         EXPECT_EQ(s, sExpected);
         EXPECT_EQ(s.size(), 22u + 4 * c.files.size());

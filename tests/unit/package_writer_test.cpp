@@ -62,7 +62,7 @@ TEST_F(PackageWriterTest, HeadOfFiveFilesAndOneCommand)
     EXPECT_EQ(s.substr(60 + 13, 2), std::string("\x02\x00", 2)) << "ft_Normal is not 02 00";
     EXPECT_EQ(s.substr(60 + 4 * 19 + 15, 4), std::string("\x00\x00\x01\x00", 4)) << "65536 is not 00 00 01 00";
     EXPECT_EQ(s.substr(37 + 118, 2), std::string("\x01\x00", 2)) << "command count misplaced";
-    EXPECT_EQ(m_ulHeadCrc, unit::Crc(s)) << "the head's CRC is not that of the bytes written";
+    EXPECT_EQ(m_ulHeadCrc, unit::Crc32(s)) << "the head's CRC is not that of the bytes written";
     EXPECT_EQ(fake::Stdout(), "");
     EXPECT_EQ(fake::Stderr(), "");
 }
@@ -157,7 +157,7 @@ TEST_F(PackageWriterTest, StubAndPayloadStartLimits)
         EXPECT_EQ(Create(), c.rc);
         if (c.rc == HEADER_DONE) {
             EXPECT_EQ(fake::FileBytes(kPackage), Expected(c.sStub));
-            EXPECT_EQ(m_ulHeadCrc, unit::Crc(Expected(c.sStub)));
+            EXPECT_EQ(m_ulHeadCrc, unit::Crc32(Expected(c.sStub)));
             EXPECT_EQ(fake::Stderr(), "");
         } else {
             EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage) << "the refused package was touched";
@@ -285,7 +285,7 @@ TEST_F(CombineFileTest, AppendsInChunksOfTheBufferSize)
         uint32_t ulCrc = 0x5A5A5A5Au;
         EXPECT_EQ(CombineFile("DATA.BIN", static_cast<uint32_t>(c.nSize), &ulCrc), COMBINE_DONE);
         EXPECT_TRUE(Appended() == sData) << "appended bytes differ";
-        EXPECT_EQ(ulCrc, unit::Crc(sData));
+        EXPECT_EQ(ulCrc, unit::Crc32(sData));
         EXPECT_EQ(NonEmptyWrites(), c.chunks);
         EXPECT_EQ(fake::Stderr(), "");
         FinishRow();
@@ -312,7 +312,7 @@ TEST_F(CombineFileTest, ShortReadsThatGoOnAreNotAFailure)
     uint32_t ulCrc = 0;
     EXPECT_EQ(CombineFile("A.DAT", 5000, &ulCrc), COMBINE_DONE);
     EXPECT_TRUE(Appended() == sData);
-    EXPECT_EQ(ulCrc, unit::Crc(sData)) << "short reads were summed wrongly";
+    EXPECT_EQ(ulCrc, unit::Crc32(sData)) << "short reads were summed wrongly";
 }
 
 TEST_F(CombineFileTest, MissingSourceAppendsNothing)
@@ -409,7 +409,7 @@ TEST_F(CombineFileTest, TrailerFollowsThePayload)
         for (uint32_t ul : c.crcs)
             sExpected += unit::Le32(ul);
         sExpected += unit::Le32(0x01020304u) + "KXCK" + unit::Le16(n) + unit::Le32(11);
-        sExpected += unit::Le32(unit::Crc(sExpected));
+        sExpected += unit::Le32(unit::Crc32(sExpected));
         EXPECT_EQ(Appended(), "payload" + sExpected);
         EXPECT_EQ(fake::Stderr(), "");
     }

@@ -91,29 +91,18 @@ std::string BuildPackage(const std::string& sStub, const std::vector<CarriedFile
     return PackageBytes(sStub, records, commands, sPayload);
 }
 
-uint32_t Crc(const std::string& s)
-{
-    uint32_t ul = 0xFFFFFFFFu;
-    for (unsigned char c : s) {
-        ul ^= c;
-        for (int k = 0; k < 8; ++k)
-            ul = (ul & 1u) != 0 ? (ul >> 1) ^ 0xEDB88320u : ul >> 1;
-    }
-    return ~ul;
-}
-
 std::string Trailer(const std::string& sPackage, const std::vector<FILEHEADER>& files,
                     uint32_t ulPayloadStart)
 {
     std::string s = "KXCK";
     size_t nAt = ulPayloadStart;
     for (const FILEHEADER& fh : files) {
-        s += Le32(Crc(sPackage.substr(nAt, fh.ulSize)));
+        s += Le32(Crc32(sPackage.substr(nAt, fh.ulSize)));
         nAt += fh.ulSize;
     }
-    s += Le32(Crc(sPackage.substr(0, ulPayloadStart)));
+    s += Le32(Crc32(sPackage.substr(0, ulPayloadStart)));
     s += "KXCK" + Le16(static_cast<uint16_t>(files.size())) + Le32(static_cast<uint32_t>(nAt));
-    return s + Le32(Crc(s));
+    return s + Le32(Crc32(s));
 }
 
 std::string BuildPackageWithTrailer(const std::string& sStub, const std::vector<CarriedFile>& files,

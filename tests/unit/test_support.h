@@ -54,8 +54,7 @@ struct CarriedFile {
 std::string BuildPackage(const std::string& sStub, const std::vector<CarriedFile>& files,
                          const std::vector<MYEXEDATA>& commands);
 
-// CRC-32 of the zip format, bit by bit, built here from its definition.
-uint32_t Crc(const std::string& s);
+using support::Crc32;
 // The checksum trailer that belongs behind sPackage (stub, head and payload
 // as PackageBytes gives them): a signature, each file's CRC in table order,
 // the head's CRC, and the footer "KXCK", count, trailer offset, check.

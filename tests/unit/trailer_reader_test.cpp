@@ -9,7 +9,7 @@ namespace {
 using unit::BuildPackage;
 using unit::BuildPackageWithTrailer;
 using unit::CommandRecord;
-using unit::Crc;
+using unit::Crc32;
 using unit::FakeTest;
 using unit::kPackage;
 using unit::Pattern;
@@ -49,10 +49,10 @@ TEST_F(TrailerReaderTest, GoodTrailerGivesTheStoredCrcs)
     long lPos = -1;
     const std::string s = Good();
     EXPECT_EQ(Read(s, aul, &ulHead, &lPos), TRAILER_GOOD);
-    EXPECT_EQ(aul[0], Crc(m_files[0].sBytes));
+    EXPECT_EQ(aul[0], Crc32(m_files[0].sBytes));
     EXPECT_EQ(aul[1], 0u);
-    EXPECT_EQ(aul[2], Crc("bb"));
-    EXPECT_EQ(ulHead, Crc(s.substr(0, m_ulStart)));
+    EXPECT_EQ(aul[2], Crc32("bb"));
+    EXPECT_EQ(ulHead, Crc32(s.substr(0, m_ulStart)));
     EXPECT_EQ(lPos, 0) << "the position is not back at the start";
 }
 
@@ -133,7 +133,7 @@ TEST_F(TrailerReaderTest, FailedSeeksAndReadsAreReported)
 TEST_F(TrailerReaderTest, HeadIsCheckedAgainstTheStoredCrc)
 {
     const std::string s = Good();
-    const uint32_t ulHead = Crc(s.substr(0, m_ulStart));
+    const uint32_t ulHead = Crc32(s.substr(0, m_ulStart));
     const struct {
         const char* szName;
         uint32_t ulStored;

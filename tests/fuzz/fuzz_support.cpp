@@ -32,6 +32,15 @@ std::string Input::Rest()
     return s;
 }
 
+void ArrangeFault(uint8_t bKind, uint8_t bNth, const fake::Op (&aopFail)[5], uint64_t ulDiskUnit)
+{
+    unsigned nKind = bKind % 8u;
+    if (nKind >= 1 && nKind <= 5)
+        fake::FailCall(aopFail[nKind - 1], 1 + bNth % 64);
+    else if (nKind == 6)
+        fake::SetDiskSpace(static_cast<uint64_t>(bNth) * ulDiskUnit);
+}
+
 std::map<std::string, std::string> Files()
 {
     std::map<std::string, std::string> files;

@@ -1,6 +1,7 @@
 // Shared pieces of the fuzz targets: an invariant check that stops the run
 // with a message (libFuzzer saves the input that broke it), a reader over
-// the fuzzer's bytes, and snapshots of the fake file system.
+// the fuzzer's bytes, the one platform fault of a run, and snapshots of the
+// fake file system.
 #ifndef TESTS_FUZZ_FUZZ_SUPPORT_H
 #define TESTS_FUZZ_FUZZ_SUPPORT_H
 
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+
+#include "fake_platform.h"
 
 namespace fuzz {
 
@@ -27,6 +30,12 @@ private:
     const uint8_t* m_pData;
     size_t m_nSize;
 };
+
+// Arms at most one fault of the fake, chosen by two input bytes: bKind % 8
+// of 1 to 5 makes the call aopFail[bKind % 8 - 1] fail at its
+// (1 + bNth % 64)th use, 6 leaves bNth * ulDiskUnit bytes free on the disk,
+// and the rest arm nothing.
+void ArrangeFault(uint8_t bKind, uint8_t bNth, const fake::Op (&aopFail)[5], uint64_t ulDiskUnit);
 
 // Every file of the fake, by its name as first created, with its bytes.
 std::map<std::string, std::string> Files();

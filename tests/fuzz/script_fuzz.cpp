@@ -53,32 +53,10 @@ bool DosFileName(const std::string& s)
     return true;
 }
 
-void ArrangeFault(uint8_t bKind, uint8_t bNth)
-{
-    int nNth = 1 + bNth % 64;
-    switch (bKind % 8) {
-    case 1:
-        fake::FailCall(fake::OP_MALLOC, nNth);
-        break;
-    case 2:
-        fake::FailCall(fake::OP_OPEN, nNth);
-        break;
-    case 3:
-        fake::FailCall(fake::OP_READ, nNth);
-        break;
-    case 4:
-        fake::FailCall(fake::OP_WRITE, nNth);
-        break;
-    case 5:
-        fake::FailCall(fake::OP_FILELENGTH, nNth);
-        break;
-    case 6:
-        fake::SetDiskSpace(static_cast<uint64_t>(bNth) * 61);
-        break;
-    default:
-        break;  // no fault
-    }
-}
+// The calls a fault can hit, and the step of the free disk space.
+const fake::Op kFaultCalls[5] = {fake::OP_MALLOC, fake::OP_OPEN, fake::OP_READ, fake::OP_WRITE,
+                                 fake::OP_FILELENGTH};
+const uint64_t kDiskUnit = 61;
 
 // Reads the written package back as unpack mode would and checks that it
 // holds what the listed files hold.
@@ -155,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     fake::PutFile(kScript, sScript);
     sources[Upper(kScript)] = sScript;  // a script may list itself
     fake::PutFile(kPackage, kOldPackage);
-    ArrangeFault(bKind, bNth);
+    fuzz::ArrangeFault(bKind, bNth, kFaultCalls, kDiskUnit);
 
     int rc = PackFiles(kScript);
 

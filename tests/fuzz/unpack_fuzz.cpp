@@ -43,32 +43,10 @@ bool InTarget(const std::string& sPath, const std::string& sTarget)
     return sFile.compare(0, sDir.size(), sDir) == 0 && sFile.find('\\', sDir.size()) == std::string::npos;
 }
 
-void ArrangeFault(uint8_t bKind, uint8_t bNth)
-{
-    int nNth = 1 + bNth % 64;
-    switch (bKind % 8) {
-    case 1:
-        fake::FailCall(fake::OP_MALLOC, nNth);
-        break;
-    case 2:
-        fake::FailCall(fake::OP_OPEN, nNth);
-        break;
-    case 3:
-        fake::FailCall(fake::OP_READ, nNth);
-        break;
-    case 4:
-        fake::FailCall(fake::OP_WRITE, nNth);
-        break;
-    case 5:
-        fake::FailCall(fake::OP_CLOSE, nNth);
-        break;
-    case 6:
-        fake::SetDiskSpace(static_cast<uint64_t>(bNth) * 97);
-        break;
-    default:
-        break;  // no fault
-    }
-}
+// The calls a fault can hit, and the step of the free disk space.
+const fake::Op kFaultCalls[5] = {fake::OP_MALLOC, fake::OP_OPEN, fake::OP_READ, fake::OP_WRITE,
+                                 fake::OP_CLOSE};
+const uint64_t kDiskUnit = 97;
 
 }  // namespace
 
@@ -94,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     fake::SetDrive(2);
     fake::SetStdin(sStdin);
     const std::map<std::string, std::string> before = fuzz::Files();
-    ArrangeFault(bKind, bNth);
+    fuzz::ArrangeFault(bKind, bNth, kFaultCalls, kDiskUnit);
 
     int rc = UnpackFiles(sTarget.c_str(), kPackage);
 

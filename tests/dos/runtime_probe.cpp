@@ -24,6 +24,7 @@
 //                       of each processor
 //   RTPROBE ERRTO f cmd runs cmd through system() with standard error in f
 //   RTPROBE EXIT n      ends with exit status n
+#include "platform/dos/int21.h"
 #include "platform/platform.h"
 
 using plat::printf;
@@ -411,17 +412,6 @@ int ProbeLend()
     return 0;
 }
 
-uint32_t Vector(uint8_t bNumber)
-{
-    uint16_t unBx;
-    uint16_t unEs;
-    __asm__ volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
-                     : "=b"(unBx), "=r"(unEs)
-                     : "a"(static_cast<uint16_t>(0x3500 | bNumber))
-                     : "memory", "cc");
-    return static_cast<uint32_t>(unEs) << 16 | unBx;
-}
-
 int IsOurs(uint32_t ulVector)
 {
     uint16_t unCs;
@@ -441,19 +431,19 @@ void Unused()
 
 int ProbeVectors()
 {
-    Show("int 24h ours", IsOurs(Vector(0x24)));
+    Show("int 24h ours", IsOurs(dos::GetVector(0x24)));
     // A critical error on drive A (AL = 0) where DOS allows every answer (AH = 38h).
     uint16_t unAx = 0x3800;
     __asm__ volatile("int $0x24" : "+a"(unAx) : "D"(static_cast<uint16_t>(0x0002)) : "memory", "cc");
     Show("int 24h answer", unAx & 0xFF);
-    Show("int 23h ours without a function", IsOurs(Vector(0x23)));
+    Show("int 23h ours without a function", IsOurs(dos::GetVector(0x23)));
     plat::onbreak(Unused);
-    Show("int 23h ours with a function", IsOurs(Vector(0x23)));
+    Show("int 23h ours with a function", IsOurs(dos::GetVector(0x23)));
     // A child started meanwhile gets DOS's handler (it would end the child).
     Show("command", plat::system("ECHO child>>S.TXT"));
-    Show("int 23h ours after a command", IsOurs(Vector(0x23)));
+    Show("int 23h ours after a command", IsOurs(dos::GetVector(0x23)));
     plat::onbreak(nullptr);
-    Show("int 23h ours after removing it", IsOurs(Vector(0x23)));
+    Show("int 23h ours after removing it", IsOurs(dos::GetVector(0x23)));
     return 0;
 }
 
@@ -495,21 +485,18 @@ int ProbeCpu()
     return 0;
 }
 
-// int 21h 3Ch create, then 46h: handle 2 becomes the file.
+// The runtime's create (3Ch), then int 21h 46h force duplicate: BX =
+// handle, CX = 2, so that handle 2 becomes the file.
 int ErrorsTo(const char* szPath)
 {
+    int32_t lHandle = dos::CreateFile(szPath);
+    if (lHandle < 0)
+        return -1;
     uint16_t unAx;
     uint8_t bCarry;
     __asm__ volatile("int $0x21\n\tsetc %1"
                      : "=a"(unAx), "=qm"(bCarry)
-                     : "a"(static_cast<uint16_t>(0x3C00)), "c"(0), "d"(szPath)
-                     : "memory", "cc");
-    if (bCarry)
-        return -1;
-    uint16_t unHandle = unAx;
-    __asm__ volatile("int $0x21\n\tsetc %1"
-                     : "=a"(unAx), "=qm"(bCarry)
-                     : "a"(static_cast<uint16_t>(0x4600)), "b"(unHandle), "c"(2)
+                     : "a"(static_cast<uint16_t>(0x4600)), "b"(static_cast<uint16_t>(lHandle)), "c"(2)
                      : "memory", "cc");
     return bCarry ? -1 : 0;
 }

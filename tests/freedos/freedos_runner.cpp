@@ -340,16 +340,24 @@ std::string ReadScreen(Monitor* pMonitor)
 }
 
 // The bytes written to the hard disk so far, from the monitor's block
-// statistics; -1 when the answer does not hold them.
+// statistics; -1 when the answer does not hold them. The device's entry
+// holds the counts of its image file's layer too (not kept: zero): the
+// largest count of the entry is the device's.
 int64_t HardDiskWrites(Monitor* pMonitor)
 {
     std::string sAnswer = pMonitor->Execute("query-blockstats");
     size_t n = sAnswer.find("\"ide0-hd0\"");
-    n = n == std::string::npos ? n : sAnswer.find("\"wr_bytes\"", n);
     if (n == std::string::npos)
         return -1;
-    n = sAnswer.find_first_of("0123456789", n);
-    return n == std::string::npos ? -1 : std::stoll(sAnswer.substr(n));
+    size_t nEnd = std::min(sAnswer.find("\"device\"", n), sAnswer.size());
+    int64_t llMost = -1;
+    while ((n = sAnswer.find("\"wr_bytes\"", n)) < nEnd) {
+        n = sAnswer.find_first_of("0123456789", n);
+        if (n == std::string::npos)
+            break;
+        llMost = std::max<int64_t>(llMost, std::stoll(sAnswer.substr(n, 20)));
+    }
+    return llMost;
 }
 
 std::string DriveDevice(char chDrive)

@@ -51,6 +51,8 @@ int StatusOfPass(const char* szIni, int rc, bool bCounting, uint16_t nFilled, ui
 {
     if (rc == READ_REFUSED || (bCounting && rc == READ_TOO_MANY))
         return EXIT_REFUSED;  // the reader has said which entry
+    if (rc == READ_IO_ERROR)
+        return EXIT_IO_ERROR;  // and which read failed
     if (rc == READ_NO_MEMORY) {
         plat::eprintf("not enough memory to read pack script \"%s\"\n", szIni);
         return EXIT_NO_MEMORY;
@@ -76,19 +78,6 @@ int NewTable(const char* szIni, void** pp, size_t nBytes)
     return EXIT_DONE;
 }
 
-int NewTables(const char* szIni, PackTables* pt)
-{
-    void* pFiles = nullptr;
-    void* pCommands = nullptr;
-    int nStatus = NewTable(szIni, &pFiles, static_cast<size_t>(pt->nCount) * sizeof(FILEHEADER));
-    if (nStatus == EXIT_DONE)
-        nStatus = NewTable(szIni, &pCommands,
-                           static_cast<size_t>(pt->nCmdCount) * sizeof(MYEXEDATA));
-    pt->pfh = static_cast<PFILEHEADER>(pFiles);
-    pt->pmed = static_cast<PMYEXEDATA>(pCommands);
-    return nStatus;
-}
-
 // Passes 2 to 4 over a script whose first pass (result rcFirst) counted
 // pt->nCount files: fills the file table, counts and fills the command
 // table. The exit status.
@@ -109,6 +98,13 @@ int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
     if (nStatus == EXIT_DONE) {
         int rc = HowManyCommandsToPack(szIni, nullptr, &pt->nCmdCount);
         nStatus = StatusOfPass(szIni, rc, true, 0, 0);
+    }
+    if (nStatus == EXIT_DONE && pt->nCount == 0 && pt->nCmdCount == 0) {
+        // Such a package would install nothing: the script is not what its
+        // maker meant (a wrong file, a misspelt section).
+        plat::eprintf("pack script \"%s\" lists no file and no command; no package was written\n",
+                      szIni);
+        nStatus = EXIT_REFUSED;
     }
     if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, pt->nCmdCount))
         nStatus = EXIT_REFUSED;
@@ -160,16 +156,12 @@ int PackFiles(const char* szIni)
     int nStatus = EXIT_DONE;
     // The script is read four times: files counting, files filling, commands
     // counting, commands filling. Whether it opens is decided by the first
-    // pass alone; a script missing then still gives a package, with empty
-    // tables.
+    // pass alone; a script missing then gives no package, and an earlier one
+    // stays as it was.
     int rc = HowManyFilesToPack(szIni, nullptr, &tables.nCount);
     if (rc == READ_NO_SCRIPT) {
-        plat::eprintf("cannot open pack script \"%s\"\n", szIni);
-        nStatus = NewTables(szIni, &tables);
-        if (nStatus == EXIT_DONE)
-            nStatus = WritePackage(szIni, &tables);
-        if (nStatus == EXIT_DONE)
-            nStatus = EXIT_NO_SCRIPT;
+        plat::eprintf("cannot open pack script \"%s\"; no package was written\n", szIni);
+        nStatus = EXIT_NO_SCRIPT;
     } else {
         nStatus = ReadTables(szIni, rc, &tables);
         if (nStatus == EXIT_DONE)

@@ -32,6 +32,7 @@ bool WriteCount(int nHandle, uint16_t nValue, uint32_t* pulCrc)
 const char kWriteFault[] = "cannot write \"%s\"";
 const char kOpenFault[] = "cannot open listed file \"%s\" any more";
 const char kReadFault[] = "cannot read listed file \"%s\" to its end";
+const char kChangedFault[] = "listed file \"%s\" changed while it was packed";
 
 // A package that failed half-way is removed so that it cannot be shipped:
 // closes nHandle unless it is -1, removes the package and prints one line,
@@ -136,13 +137,24 @@ int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc)
     int nPackage = -1;
     int nHandle = plat::open(szFile, plat::OPEN_READ);
     if (nHandle < 0 && ulSize == 0) {
+        // A directory or a device (a FIFO, say) does not open either: open
+        // takes ordinary files only and never waits.
         plat::eprintf("cannot open listed file \"%s\"; it is carried as an empty record\n",
                       szFile);
         rc = COMBINE_NO_SOURCE;
     } else if (nHandle < 0) {
         szFault = kOpenFault;  // it opened when its size was taken
+    } else if (plat::filelength(nHandle) != static_cast<int32_t>(ulSize)) {
+        // Its record holds the length it had when the tables were filled (0
+        // when it did not open then): the package would carry a part of it,
+        // or nothing, without a word.
+        szFault = kChangedFault;
     } else if ((nPackage = plat::open(g_szPackageName, plat::OPEN_APPEND)) < 0) {
-        plat::eprintf("cannot open \"%s\" to append \"%s\"\n", g_szPackageName, szFile);
+        // The head is written already: a package without its payload must
+        // not stay behind to be shipped.
+        plat::eprintf("cannot open \"%s\" to append \"%s\"", g_szPackageName, szFile);
+        plat::remove(g_szPackageName);
+        plat::eprintf("; the incomplete package was removed\n");
         rc = COMBINE_NO_PACKAGE;
     } else {
         int rcCopy = CopyChunks(nHandle, nPackage, ulSize, pulCrc);

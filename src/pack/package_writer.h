@@ -28,13 +28,14 @@ int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t
 enum {
     COMBINE_DONE = 0,
     COMBINE_NO_SOURCE = 1,    // szFile does not open; nothing appended
-    COMBINE_NO_PACKAGE = 2,   // the package does not open for appending
+    COMBINE_NO_PACKAGE = 2,   // the package does not open for appending; it has been removed
     COMBINE_IO_ERROR = 3      // a read or write failed, or the file has fewer bytes than its record
 };
 
-// Appends exactly ulSize bytes of szFile, the size its record promises;
-// *pulCrc becomes the CRC-32 of the bytes appended (0 for none). On
-// COMBINE_IO_ERROR the incomplete package has been removed.
+// Appends exactly ulSize bytes of szFile, the size its record promises; a
+// file whose length is no longer ulSize is not appended. *pulCrc becomes
+// the CRC-32 of the bytes appended (0 for none). On COMBINE_IO_ERROR the
+// incomplete package has been removed.
 int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc);
 
 // Appends the checksum trailer: the nCount file CRCs at pulFileCrc and the

@@ -30,33 +30,113 @@ void SetField(char* pField, size_t nWidth, const char* szValue)
         pField[i] = szValue[i];
 }
 
-bool RefuseFileName(const char* szName, const char* szIniFile)
+// What a refused name is told, for each rule of CheckFileName.
+const char* NameFault(int rc)
 {
+    switch (rc) {
+    case NAME_TOO_LONG:
+        return "is longer than 12 characters";
+    case NAME_ESCAPES:
+        return "is not a bare file name";
+    case NAME_WILDCARD:
+        return "holds a wildcard";
+    case NAME_BAD_CHARACTER:
+        return "holds a blank or one of \"+,;<=>[]|";
+    case NAME_NOT_8_3:
+        return "is not a DOS 8.3 name";
+    default:
+        return "is a DOS device name";
+    }
+}
+
+// Prints why szName (a carried file, or szKind "needed file") breaks rule
+// rc; a name with a control byte is named by its line, not printed.
+void ReportName(const char* szKind, const char* szName, int rc, const char* szIniFile, unsigned uLine)
+{
+    if (rc == NAME_CONTROL)
+        plat::eprintf("%s on line %u of pack script \"%s\" holds a control byte\n", szKind, uLine,
+                      szIniFile);
+    else
+        plat::eprintf("%s \"%s\" in pack script \"%s\" %s\n", szKind, szName, szIniFile,
+                      NameFault(rc));
+}
+
+bool RefuseFileName(const char* szName, const char* szIniFile, unsigned uLine)
+{
+    int rc = CheckFileName(szName);
+    if (rc != NAME_OK) {
+        ReportName("file name", szName, rc, szIniFile, uLine);
+        return true;
+    }
     // The package itself cannot be carried: it is rewritten while it is read.
     if (NamesMatch(szName, g_szPackageName)) {
         plat::eprintf("file name \"%s\" in pack script \"%s\" is the package itself\n", szName,
                       szIniFile);
         return true;
     }
-    switch (CheckFileName(szName)) {
-    case NAME_TOO_LONG:
-        plat::eprintf("file name \"%s\" in pack script \"%s\" is longer than 12 characters\n",
-                      szName, szIniFile);
-        return true;
-    case NAME_ESCAPES:
-        plat::eprintf("file name \"%s\" in pack script \"%s\" is not a bare file name\n", szName,
-                      szIniFile);
-        return true;
-    default:
-        return false;
-    }
+    return false;
 }
 
-// Opens the script for a pass; READ_DONE with the stream in *ppScript,
-// READ_NO_SCRIPT or READ_NO_MEMORY.
-int OpenScript(const char* szIniFile, plat::TEXTFILE** ppScript)
+bool RefuseNeededFiles(const char* szList, const char* szIniFile, unsigned uLine)
 {
-    switch (plat::textopen(szIniFile, ppScript)) {
+    char szItem[NEED_FILES_SIZE];
+    int rc = CheckNameList(szList, szItem, sizeof szItem);
+    if (rc == NAME_OK)
+        return false;
+    ReportName("needed file", szItem, rc, szIniFile, uLine);
+    return true;
+}
+
+// One reading of the script, a piece of at most LINE_SIZE - 1 characters at
+// a time, with the number of the text line each piece belongs to.
+struct ScriptLines {
+    plat::TEXTFILE* pScript;
+    const char* szIniFile;
+    unsigned uLine;   // line of the piece in szTmp, counted from 1
+    bool bLineEnded;  // the last piece ended its line
+    char szTmp[LINE_SIZE];
+};
+
+// Reads the next piece into pLines->szTmp. READ_DONE with a piece; with
+// *pbEnd set at the end of the script; READ_REFUSED or READ_IO_ERROR, after
+// one line on standard error, when the text ends at a byte no script holds
+// or cannot be read.
+int NextPiece(ScriptLines* pLines, bool* pbEnd)
+{
+    bool bRead = plat::fgets(pLines->szTmp, LINE_SIZE, pLines->pScript) != nullptr;
+    if (pLines->bLineEnded)
+        ++pLines->uLine;
+    int nFault = plat::textfault(pLines->pScript);
+    switch (nFault) {
+    case plat::TEXT_NUL_BYTE:
+    case plat::TEXT_BARE_CR:
+        plat::eprintf("pack script \"%s\" holds %s on line %u\n", pLines->szIniFile,
+                      nFault == plat::TEXT_NUL_BYTE ? "a NUL byte" : "a CR without LF",
+                      pLines->uLine);
+        return READ_REFUSED;
+    case plat::TEXT_READ_FAILED:
+        plat::eprintf("cannot read pack script \"%s\"\n", pLines->szIniFile);
+        return READ_IO_ERROR;
+    default:
+        break;
+    }
+    *pbEnd = !bRead;
+    if (bRead) {
+        size_t n = plat::strlen(pLines->szTmp);
+        pLines->bLineEnded = n != 0 && pLines->szTmp[n - 1] == '\n';
+    }
+    return READ_DONE;
+}
+
+// Opens the script for a pass; READ_DONE with the stream in pLines,
+// READ_NO_SCRIPT or READ_NO_MEMORY.
+int OpenScript(const char* szIniFile, ScriptLines* pLines)
+{
+    pLines->pScript = nullptr;
+    pLines->szIniFile = szIniFile;
+    pLines->uLine = 0;
+    pLines->bLineEnded = true;
+    switch (plat::textopen(szIniFile, &pLines->pScript)) {
     case plat::TEXT_OPENED:
         return READ_DONE;
     case plat::TEXT_NO_MEMORY:
@@ -95,22 +175,52 @@ int GetFileHeaderInfo(const char* szFile, PFILEHEADER pfh, FileType ftThis)
     int32_t lLength = nHandle < 0 ? -1 : plat::filelength(nHandle);
     pfh->ulSize = lLength < 0 ? 0 : static_cast<uint32_t>(lLength);
     pfh->ft = ftThis;
+    int rc = HEADER_INFO_DONE;
+    if (nHandle < 0)
+        rc = HEADER_INFO_NO_FILE;
+    else if (lLength == plat::FILE_TOO_LONG)
+        rc = HEADER_INFO_TOO_LONG;
+    else if (lLength < 0)
+        rc = HEADER_INFO_NO_LENGTH;
     if (nHandle >= 0)
         plat::close(nHandle);
-    return lLength < 0 ? 1 : 0;
+    return rc;
 }
+
+namespace {
+
+// Fills the filling pass's record for szName. READ_DONE (also for a file
+// that does not open: CombineFile reports it); otherwise, after one line on
+// standard error, READ_REFUSED or READ_IO_ERROR.
+int FillFileRecord(const char* szName, PFILEHEADER pfh, const char* szIniFile)
+{
+    switch (GetFileHeaderInfo(szName, pfh, ft_Normal)) {
+    case HEADER_INFO_TOO_LONG:
+        plat::eprintf("listed file \"%s\" in pack script \"%s\" is longer than 2147483647 bytes\n",
+                      szName, szIniFile);
+        return READ_REFUSED;
+    case HEADER_INFO_NO_LENGTH:
+        plat::eprintf("cannot read the length of listed file \"%s\"\n", szName);
+        return READ_IO_ERROR;
+    default:
+        return READ_DONE;
+    }
+}
+
+}  // namespace
 
 int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount)
 {
-    plat::TEXTFILE* pScript = nullptr;
-    int rc = OpenScript(szIniFile, &pScript);
+    ScriptLines lines;
+    int rc = OpenScript(szIniFile, &lines);
     if (rc != READ_DONE)
         return rc;
     uint16_t nCapacity = *pnCount;
     uint16_t nCount = 0;
     bool bFindFilesSection = false;
-    char szTmp[LINE_SIZE];
-    while (plat::fgets(szTmp, LINE_SIZE, pScript) != nullptr) {
+    char* szTmp = lines.szTmp;
+    bool bEnd = false;
+    while (rc == READ_DONE && (rc = NextPiece(&lines, &bEnd)) == READ_DONE && !bEnd) {
         if (!bFindFilesSection) {
             bFindFilesSection = stristr(szTmp, "[files]") != nullptr;
             continue;
@@ -123,7 +233,7 @@ int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount
             continue;
         char* szName = pEquals + 1;
         CutFinalNewline(szName);
-        if (RefuseFileName(szName, szIniFile)) {
+        if (RefuseFileName(szName, szIniFile, lines.uLine)) {
             rc = READ_REFUSED;
             break;
         }
@@ -134,26 +244,28 @@ int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount
             break;
         }
         if (pfh != nullptr)
-            GetFileHeaderInfo(szName, &pfh[nCount], ft_Normal);
-        ++nCount;
+            rc = FillFileRecord(szName, &pfh[nCount], szIniFile);
+        if (rc == READ_DONE)
+            ++nCount;
     }
-    plat::fclose(pScript);
+    plat::fclose(lines.pScript);
     *pnCount = nCount;
     return rc;
 }
 
 int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCount)
 {
-    plat::TEXTFILE* pScript = nullptr;
-    int rc = OpenScript(szIniFile, &pScript);
+    ScriptLines lines;
+    int rc = OpenScript(szIniFile, &lines);
     if (rc != READ_DONE)
         return rc;
     uint16_t nCapacity = *pnCount;
     uint16_t nCount = 0;
     bool bInCommand = false;      // a command header has been seen
     PMYEXEDATA pCurrent = nullptr;  // its record, in the filling pass
-    char szTmp[LINE_SIZE];
-    while (plat::fgets(szTmp, LINE_SIZE, pScript) != nullptr) {
+    char* szTmp = lines.szTmp;
+    bool bEnd = false;
+    while ((rc = NextPiece(&lines, &bEnd)) == READ_DONE && !bEnd) {
         CutFinalNewline(szTmp);
         if (IsHeaderShape(szTmp) && stristr(szTmp, "Command") != nullptr) {
             if (nCount == MAX_COUNT || (pmed != nullptr && nCount >= nCapacity)) {
@@ -182,6 +294,10 @@ int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCo
             if (pCurrent != nullptr)
                 SetField(pCurrent->szDiskName, DISK_NAME_SIZE, szValue);
         } else if (stristr(szTmp, "CmdNeedFiles") != nullptr) {
+            if (RefuseNeededFiles(szValue, szIniFile, lines.uLine)) {
+                rc = READ_REFUSED;
+                break;
+            }
             if (pCurrent != nullptr)
                 SetField(pCurrent->szNeedFiles, NEED_FILES_SIZE, szValue);
         } else if (stristr(szTmp, "CmdLine") != nullptr) {
@@ -195,7 +311,7 @@ int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCo
                 SetField(pCurrent->szCommand, COMMAND_SIZE, szValue);
         }
     }
-    plat::fclose(pScript);
+    plat::fclose(lines.pScript);
     *pnCount = nCount;
     return rc;
 }

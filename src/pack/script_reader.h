@@ -12,9 +12,10 @@
 enum {
     READ_DONE = 0,
     READ_NO_SCRIPT = 1,   // the script does not open; the count is untouched
-    READ_REFUSED = 2,     // an entry does not fit its field; a line on stderr says which
+    READ_REFUSED = 2,     // an entry or the text cannot make a package; a line on stderr says why
     READ_TOO_MANY = 3,    // more entries than a count or the caller's table holds
-    READ_NO_MEMORY = 4    // the script opens, but its text stream cannot be taken; count untouched
+    READ_NO_MEMORY = 4,   // the script opens, but its text stream cannot be taken; count untouched
+    READ_IO_ERROR = 5     // a read of the script or a listed file's length failed; a line says which
 };
 
 // Counts the [files] entries (pfh null) or also fills pfh with their records,
@@ -24,8 +25,15 @@ int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount
 // records. A READ_ result.
 int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCount);
 
-// Fills *pfh for szFile: its name, ftThis, and its length (0 when it does
-// not open). Returns 0, or 1 when the file does not open.
+enum {
+    HEADER_INFO_DONE = 0,
+    HEADER_INFO_NO_FILE = 1,    // szFile does not open (or is no ordinary file)
+    HEADER_INFO_TOO_LONG = 2,   // it is longer than 2,147,483,647 bytes
+    HEADER_INFO_NO_LENGTH = 3   // it opens, but its length cannot be told
+};
+
+// Fills *pfh for szFile: its name, ftThis, and its length (0 unless
+// HEADER_INFO_DONE). A HEADER_INFO_ result; prints nothing.
 int GetFileHeaderInfo(const char* szFile, PFILEHEADER pfh, FileType ftThis);
 
 // The first place in s1 where s2 occurs, ignoring the case of a to z; null

@@ -3,20 +3,9 @@
 #include "package/records.h"
 #include "platform/platform.h"
 
-int CheckFileName(const char* szName)
-{
-    if (plat::strlen(szName) > FILE_NAME_SIZE - 1)
-        return NAME_TOO_LONG;
-    if (plat::strchr(szName, '\\') != nullptr || plat::strchr(szName, '/') != nullptr
-        || plat::strchr(szName, ':') != nullptr)
-        return NAME_ESCAPES;
-    if (plat::strcmp(szName, ".") == 0 || plat::strcmp(szName, "..") == 0)
-        return NAME_ESCAPES;
-    return NAME_OK;
-}
-
 namespace {
 
+// Names DOS takes for its devices in any directory, whatever the extension.
 const char* const g_apszDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
                                      "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
 
@@ -54,7 +43,79 @@ int AllDots(const char* p, size_t nLen, size_t nDots)
     return 1;
 }
 
+bool HasAny(const char* sz, const char* szSet)
+{
+    for (; *sz != '\0'; ++sz)
+        if (plat::strchr(szSet, *sz) != nullptr)
+            return true;
+    return false;
+}
+
+bool HasControl(const char* sz)
+{
+    for (; *sz != '\0'; ++sz) {
+        unsigned char c = static_cast<unsigned char>(*sz);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+// 1 to 8 characters, then optionally one dot and 1 to 3 characters.
+bool IsEightDotThree(const char* szName)
+{
+    const char* pDot = plat::strchr(szName, '.');
+    size_t nBase = pDot == nullptr ? plat::strlen(szName) : static_cast<size_t>(pDot - szName);
+    if (nBase < 1 || nBase > 8)
+        return false;
+    if (pDot == nullptr)
+        return true;
+    size_t nExt = plat::strlen(pDot + 1);
+    return nExt >= 1 && nExt <= 3 && plat::strchr(pDot + 1, '.') == nullptr;
+}
+
 }  // namespace
+
+int CheckFileName(const char* szName)
+{
+    // A control byte first: the message for any other rule prints the name.
+    if (HasControl(szName))
+        return NAME_CONTROL;
+    if (plat::strlen(szName) > FILE_NAME_SIZE - 1)
+        return NAME_TOO_LONG;
+    if (HasAny(szName, "\\/:") || plat::strcmp(szName, ".") == 0 || plat::strcmp(szName, "..") == 0)
+        return NAME_ESCAPES;
+    if (HasAny(szName, "*?"))
+        return NAME_WILDCARD;
+    if (HasAny(szName, " \"+,;<=>[]|"))
+        return NAME_BAD_CHARACTER;
+    if (!IsEightDotThree(szName))
+        return NAME_NOT_8_3;
+    if (IsDeviceName(szName, plat::strlen(szName)))
+        return NAME_DEVICE;
+    return NAME_OK;
+}
+
+int CheckNameList(const char* szList, char* szItem, size_t nItemSize)
+{
+    while (*szList != '\0') {
+        size_t nLength = 0;
+        while (szList[nLength] != '\0' && szList[nLength] != ',')
+            ++nLength;
+        if (nLength != 0) {
+            size_t nCopy = nLength < nItemSize ? nLength : nItemSize - 1;
+            plat::memcpy(szItem, szList, nCopy);
+            szItem[nCopy] = '\0';
+            int rc = nCopy == nLength ? CheckFileName(szItem) : NAME_TOO_LONG;
+            if (rc != NAME_OK)
+                return rc;
+        }
+        szList += nLength;
+        if (*szList == ',')
+            ++szList;
+    }
+    return NAME_OK;
+}
 
 int CheckSafeNameN(const char* p, size_t nLen)
 {

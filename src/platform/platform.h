@@ -23,7 +23,9 @@ enum {
 
 enum { END_OF_INPUT = -1 };
 
-// Opens szPath; returns a handle (0 or more) or -1.
+// Opens szPath; returns a handle (0 or more) or -1. Only ordinary files open:
+// a directory or a device (host: a FIFO, /dev/zero; DOS: CON, NUL, a driver's
+// name) fails at once, without waiting.
 int open(const char* szPath, int nMode);
 // Reads up to unCount bytes; returns the count read, 0 at the end, -1 on failure.
 int read(int nHandle, void* pBuf, uint16_t unCount);
@@ -31,7 +33,10 @@ int read(int nHandle, void* pBuf, uint16_t unCount);
 int write(int nHandle, const void* pBuf, uint16_t unCount);
 // Closes a handle; 0, or -1 (also for the handle -1, with no other effect).
 int close(int nHandle);
-// Size of the open file in bytes, or -1; the file position stays where it was.
+// Size of the open file in bytes, or -1; FILE_TOO_LONG for a file longer than
+// 2,147,483,647 bytes, the most a signed 32-bit DOS length holds. The file
+// position stays where it was.
+enum { FILE_TOO_LONG = -2 };
 int32_t filelength(int nHandle);
 // Moves the file position of nHandle to ulOffset bytes from the start of the
 // file; 0, or -1. An offset past the end is not refused: a read there
@@ -66,12 +71,20 @@ int fullpath(const char* szDir, char* szOut, size_t nSize);
 int diskfree(const char* szDir, uint32_t* pulFree, uint32_t* pulCluster);
 
 // Text-mode reading of a whole file: CR bytes are dropped and a Ctrl-Z byte
-// ends the input. One implementation (platform/common) over open and read.
+// ends the input. A byte that no text holds ends it too, and textfault then
+// says which. One implementation (platform/common) over open and read.
 struct TEXTFILE;
 enum {
     TEXT_OPENED = 0,
     TEXT_NO_FILE = 1,   // szPath does not open for reading
     TEXT_NO_MEMORY = 2  // it opens, but the stream cannot be taken from the free store
+};
+// Results of textfault().
+enum {
+    TEXT_CLEAN = 0,        // the input has not ended, or ended at the file's end or a Ctrl-Z
+    TEXT_NUL_BYTE = 1,     // it ended at a NUL byte
+    TEXT_BARE_CR = 2,      // it ended at a CR (or run of CRs) followed by neither LF nor the end
+    TEXT_READ_FAILED = 3   // a read of the file failed
 };
 // Opens szPath for reading as text; *ppFile is the stream for TEXT_OPENED
 // and null otherwise (nothing is left open then).
@@ -79,6 +92,10 @@ int textopen(const char* szPath, TEXTFILE** ppFile);
 // Stores at most n - 1 characters, stops after an LF (kept), adds a NUL;
 // null when the input ends before any character.
 char* fgets(char* szBuf, int n, TEXTFILE* pFile);
+// Why the input of pFile ended early: one of TEXT_CLEAN, TEXT_NUL_BYTE,
+// TEXT_BARE_CR, TEXT_READ_FAILED. A fault is set once fgets has met it, so
+// the characters fgets delivered with it are the text in front of it.
+int textfault(const TEXTFILE* pFile);
 int fclose(TEXTFILE* pFile);
 
 // The current drive: 0 for A, 1 for B, 2 for C.

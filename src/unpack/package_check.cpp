@@ -52,7 +52,7 @@ int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCoun
         // A file named like the package would overwrite it while it is read.
         // Names that would leave the target, reach a device or hide what
         // they are count as damage, wherever the package was made.
-        if (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE) || CheckFileName(p->szFileName) != NAME_OK
+        if (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE)
             || (p->szFileName[0] != '\0' && CheckSafeName(p->szFileName) != NAME_OK)
             || (p->ulSize != 0 && p->szFileName[0] == '\0') || NamesMatch(p->szFileName, szFile))
             return RefuseRecord(szFile, "file", i, "has no valid file name");

@@ -133,7 +133,7 @@ int ProbeFiles()
 
     plat::TEXTFILE* pFile = nullptr;
     printf("textopen missing %d\n", plat::textopen("MISSING.TXT", &pFile));
-    WriteHostFile("T.TXT", "one\r\ntwo\r\n\r\nlonger line\rx\x1A" "after");
+    WriteHostFile("T.TXT", "one\r\ntwo\r\n\r\nlonger line\r\r\nx\x1A" "after");
     printf("textopen %d\n", plat::textopen("T.TXT", &pFile));
     char szLine[8];
     while (plat::fgets(szLine, sizeof szLine, pFile) != nullptr) {

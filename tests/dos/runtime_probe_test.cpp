@@ -95,7 +95,7 @@ TEST(RuntimeProbe, FileServicesKeepTheirContracts)
               "open removed -1\r\n"
               "textopen missing 1\r\n"
               "textopen 0\r\n"
-              "[one\\n] [two\\n] [\\n] [longer ] [linex] end 0\r\n"
+              "[one\\n] [two\\n] [\\n] [longer ] [line\\n] [x] end 0\r\n"
               "fclose 0\r\n",
               run.sOut);
     EXPECT_EQ(0, run.nStatus);

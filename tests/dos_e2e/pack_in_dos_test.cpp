@@ -89,7 +89,8 @@ TEST_P(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
     const std::string sOld = "an earlier package";
     const std::string sListing = CrLf({"[files]", "F1=A.TXT", "F2=GONE.TXT", "F3=B.TXT", "[Command]", "CmdLine=ECHO"});
     const std::vector<PackFailure> rows = {
-        {"MissingScriptGivesAPackageWithEmptyTables", {{"pack.exe", sStub}}, "-PNONE.INI", 7, true},
+        {"MissingScriptLeavesTheEarlierPackage", {{"pack.exe", sStub}, {"KORMIDEX.EXE", sOld}}, "-PNONE.INI", 7,
+         true},
         {"MissingListedFileIsCarriedAsAnEmptyRecord",
          {{"pack.exe", sStub}, {"SETUP.INI", sListing}, {"A.TXT", "aaa"}, {"B.TXT", "bb"}}, "-PSETUP.INI", 8, true},
         {"MissingStubLeavesTheEarlierPackage",
@@ -97,6 +98,14 @@ TEST_P(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
          10, true},
         {"TooLongANameLeavesTheEarlierPackage",
          {{"pack.exe", sStub}, {"SETUP.INI", CrLf({"[files]", "F1=ABCDEFGHI.TXT"})}, {"KORMIDEX.EXE", sOld}},
+         "-PSETUP.INI", 9, true},
+        {"DeviceNameLeavesTheEarlierPackage",
+         {{"pack.exe", sStub}, {"SETUP.INI", CrLf({"[files]", "F1=AUX.TXT", "[Command]", "CmdLine=ECHO"})},
+          {"KORMIDEX.EXE", sOld}},
+         "-PSETUP.INI", 9, true},
+        {"NulByteLeavesTheEarlierPackage",
+         {{"pack.exe", sStub}, {"SETUP.INI", CrLf({"[Command]", std::string("CmdLine=EC\0HO", 13)})},
+          {"KORMIDEX.EXE", sOld}},
          "-PSETUP.INI", 9, true},
         {"MissingStubWritesNothing", {{"SETUP.INI", CrLf({"[files]", "F1=A.TXT"})}, {"A.TXT", "aaa"}},
          "-PSETUP.INI", 10, false},
@@ -141,16 +150,15 @@ TEST_P(PackInDos, FailuresEndWithTheHostProgramsStatusAndPackage)
         }
     }
     // What the rows promise, beyond agreeing with the host.
-    const std::string sEmptyTables = sStub + scenario::PackageMarker() + std::string(4, '\0');
-    const std::string sEmpty = c.Read("R0/KORMIDEX.EXE");
-    EXPECT_EQ(sEmptyTables.size() + scenario::TrailerSize(0), sEmpty.size());
-    EXPECT_EQ(sEmptyTables, sEmpty.substr(0, sEmptyTables.size()));
+    EXPECT_EQ(sOld, c.Read("R0/KORMIDEX.EXE"));
     std::string sMissing = c.Read("R1/KORMIDEX.EXE");
     const size_t nPayloadEnd = sStub.size() + 25 + 3 * 19 + 576 + 5;
     EXPECT_EQ(nPayloadEnd + scenario::TrailerSize(3), sMissing.size());
     EXPECT_EQ("aaabb", sMissing.substr(nPayloadEnd - 5, 5)) << "the empty record takes no payload bytes";
     EXPECT_EQ(sOld, c.Read("R2/KORMIDEX.EXE"));
     EXPECT_EQ(sOld, c.Read("R3/KORMIDEX.EXE"));
+    EXPECT_EQ(sOld, c.Read("R4/KORMIDEX.EXE"));
+    EXPECT_EQ(sOld, c.Read("R5/KORMIDEX.EXE"));
 }
 
 KORM_RUN_ON_EACH_MACHINE(PackInDos);

@@ -4,6 +4,8 @@
 #include "package_bytes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace e2e {
 namespace {
@@ -18,26 +20,34 @@ Result Pack(const TempDir& dir, const std::string& strArg = "-PSETUP.INI")
     return RunPack(opts);
 }
 
-TEST(PackFailures, MissingScriptWritesAPackageWithEmptyTables)
+TEST(PackFailures, MissingScriptWritesNothingAndKeepsTheOldPackage)
 {
     struct Row {
         const char* szName;
         std::string strArg;
         std::string strMentions;
+        bool bOldPackage;  // a KORMIDEX.EXE is there before the run
     };
-    for (const Row& row : {Row{"script name that does not open", "-PNOPE.INI", "\"NOPE.INI\""},
-                           Row{"-P alone: empty script name", "-P", "\"\""}}) {
+    for (const Row& row : {Row{"script name with a typo", "-PSETUPP.INI", "\"SETUPP.INI\"", true},
+                           Row{"script name that does not open, no earlier package", "-PNOPE.INI",
+                               "\"NOPE.INI\"", false},
+                           Row{"-P alone: empty script name", "-P", "\"\"", true}}) {
         SCOPED_TRACE(row.szName);
         TempDir dir;
         WriteFile(dir / "pack.exe", PlaceholderStub());
+        WriteFile(dir / "SETUP.INI", CrLf({"[files]", "f=A.TXT"}));
+        WriteFile(dir / "A.TXT", "a");
+        if (row.bOldPackage)
+            WriteFile(dir / "KORMIDEX.EXE", kOldPackage);
 
         Result r = Pack(dir, row.strArg);
 
         EXPECT_EQ(7, r.nStatus);
         ExpectOneErrorLine(r, "cannot open pack script " + row.strMentions);
-        std::optional<std::string> package = ReadFile(dir / "KORMIDEX.EXE");
-        ASSERT_TRUE(package.has_value());
-        EXPECT_TRUE(SameBytes(Package(PlaceholderStub(), {}, {}), *package));
+        if (row.bOldPackage)
+            EXPECT_EQ(kOldPackage, ReadFile(dir / "KORMIDEX.EXE").value_or("<missing>"));
+        else
+            EXPECT_FALSE(ReadFile(dir / "KORMIDEX.EXE").has_value()) << "a package was written";
     }
 }
 
@@ -61,6 +71,67 @@ TEST(PackFailures, MissingListedFileIsCarriedAsAnEmptyRecord)
                                   {{"A.TXT", "first"}, {"GONE.TXT", ""}, {"C.TXT", "third"}},
                                   {{"", "", "go"}}),
                           *package));
+}
+
+// What open cannot take as an ordinary file is never read, so pack does not
+// wait on it; it is carried as an empty record, as a missing file is.
+TEST(PackFailures, ListedFilesThatAreNoOrdinaryFilesAreNotWaitedFor)
+{
+    struct Row {
+        const char* szName;
+        void (*make)(const std::string& strPath);
+    };
+    const Row rows[] = {
+        {"FIFO without a writer", [](const std::string& strPath) { ASSERT_EQ(0, mkfifo(strPath.c_str(), 0600)); }},
+        {"link to /dev/zero", [](const std::string& strPath) { ASSERT_EQ(0, symlink("/dev/zero", strPath.c_str())); }},
+        {"directory", [](const std::string& strPath) { MakeDir(strPath); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        TempDir dir;
+        WriteFile(dir / "pack.exe", PlaceholderStub());
+        WriteFile(dir / "A.TXT", "first");
+        row.make(dir / "ODD.DAT");
+        WriteFile(dir / "SETUP.INI", CrLf({"[files]", "f=A.TXT", "f=ODD.DAT", "[Command]", "CmdLine=go"}));
+
+        Result r = Pack(dir);
+
+        EXPECT_EQ(8, r.nStatus);
+        ExpectOneErrorLine(r, "cannot open listed file \"ODD.DAT\"");
+        EXPECT_TRUE(SameBytes(Package(PlaceholderStub(), {{"A.TXT", "first"}, {"ODD.DAT", ""}}, {{"", "", "go"}}),
+                              ReadFile(dir / "KORMIDEX.EXE").value_or("<missing>")));
+    }
+}
+
+// FAT and DOS's signed lengths end at 2,147,483,647 bytes; a longer file
+// (here a sparse one, so nothing is written to disk) cannot be carried.
+TEST(PackFailures, ListedFileOver2GiBIsRefused)
+{
+    struct Row {
+        const char* szName;
+        off_t llSize;
+        int nStatus;
+    };
+    const Row rows[] = {
+        {"one byte past the limit", off_t{2147483648}, 9},
+        {"4 GiB and more", off_t{5} << 30, 9},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        TempDir dir;
+        WriteFile(dir / "pack.exe", PlaceholderStub());
+        WriteFile(dir / "KORMIDEX.EXE", kOldPackage);
+        WriteFile(dir / "BIG.DAT", "");
+        ASSERT_EQ(0, truncate((dir / "BIG.DAT").c_str(), row.llSize));
+        WriteFile(dir / "SETUP.INI", CrLf({"[files]", "f=BIG.DAT", "[Command]", "CmdLine=go"}));
+
+        Result r = Pack(dir);
+
+        EXPECT_EQ(row.nStatus, r.nStatus);
+        ExpectOneErrorLine(r, "listed file \"BIG.DAT\" in pack script \"SETUP.INI\" is longer than"
+                              " 2147483647 bytes");
+        EXPECT_EQ(kOldPackage, ReadFile(dir / "KORMIDEX.EXE").value_or("<missing>"));
+    }
 }
 
 TEST(PackFailures, MissingStubWritesNoPackageAndKeepsTheOldOne)
@@ -118,11 +189,21 @@ TEST(PackFailures, RefusalsLeaveTheOldPackageUntouched)
         {"file name ..", {"[files]", "f=.."}, strStub, "\"..\""},
         {"the package itself as a listed file", {"[files]", "f=kormidex.exe"}, strStub,
          "\"kormidex.exe\""},
+        {"script of no file and no command", {"; nothing to carry", "[Options]", "Key=value"}, strStub,
+         "lists no file and no command"},
+        {"script with a NUL byte", {"[files]", "f=A.TXT", std::string("junk\0", 5)}, strStub,
+         "holds a NUL byte on line 3"},
+        {"script with CR-only line ends", {"[files]\rf=A.TXT\r[Command]\rCmdLine=go"}, strStub,
+         "holds a CR without LF on line 1"},
+        {"device name as a listed file", {"[files]", "f=CON.TXT"}, strStub, "is a DOS device name"},
+        {"name with a blank", {"[files]", "f=MY FILE.TXT"}, strStub, "holds a blank"},
+        {"needed file outside the target", {"[Command]", "CmdNeedFiles=A.TXT,..\\X", "CmdLine=go"},
+         strStub, "needed file \"..\\X\""},
         {"CmdLine of 64 characters", {"[Command]", "CmdLine=" + std::string(64, 'c')}, strStub,
          "longer than 63"},
-        {"empty stub", {"[files]"}, "", "\"pack.exe\" is empty"},
-        {"stub longer than 32768 bytes", {"[files]"}, std::string(32769, 'S'), "32769"},
-        {"stub that holds the joined marker", {"[files]"}, "MZ" + PackageMarker() + "tail",
+        {"empty stub", {"[Command]", "CmdLine=go"}, "", "\"pack.exe\" is empty"},
+        {"stub longer than 32768 bytes", {"[Command]", "CmdLine=go"}, std::string(32769, 'S'), "32769"},
+        {"stub that holds the joined marker", {"[Command]", "CmdLine=go"}, "MZ" + PackageMarker() + "tail",
          "package marker"},
         {"payload start one byte past 32768", {}, std::string(kStubForHeadAt32768 + 1, 'S'),
          "32769", 1, 1},
@@ -137,7 +218,7 @@ TEST(PackFailures, RefusalsLeaveTheOldPackageUntouched)
             WriteBigScript(dir, row.nFiles, row.nCommands);
         else
             WriteFile(dir / "SETUP.INI", CrLf(row.script));
-        for (const char* szName : {"ABCDEFGHI.TXT", "C:A.TXT"})
+        for (const char* szName : {"ABCDEFGHI.TXT", "C:A.TXT", "A.TXT", "MY FILE.TXT"})
             WriteFile(dir / szName, "x");  // present, so only the name is at fault
 
         Result r = Pack(dir);

@@ -64,22 +64,6 @@ TEST(PackLayout, PackageHoldsStubMarkerTablesAndPayloadInTableOrder)
     EXPECT_EQ(strA, package->substr(S + 25 + 4 * 19 + 2 * 576, strA.size()));
 }
 
-TEST(PackLayout, ScriptWithoutSectionsGivesStubMarkerAndFourZeroBytes)
-{
-    TempDir dir;
-    WriteFile(dir / "pack.exe", "X");
-    WriteFile(dir / "SETUP.INI", CrLf({"; nothing to carry", "[Options]", "Key=value"}));
-
-    Result r = Pack(dir);
-
-    EXPECT_EQ(0, r.nStatus);
-    EXPECT_EQ("", r.strErr);
-    std::optional<std::string> package = ReadFile(dir / "KORMIDEX.EXE");
-    ASSERT_TRUE(package.has_value());
-    EXPECT_TRUE(SameBytes(Package("X", {}, {}), *package));
-    EXPECT_EQ("X" + PackageMarker() + std::string(4, '\0'), package->substr(0, 26));
-}
-
 TEST(PackLayout, SameInputsGiveTheSamePackageAndARunReplacesTheOldOne)
 {
     TempDir dir;
@@ -114,7 +98,7 @@ TEST(PackLayout, ScriptTextBecomesTheseTables)
         {"files header in any case, anywhere in its line",
          {"; x [FILES] y", "f=A.TXT"}, {"A.TXT"}, {}},
         {"the key before = is not looked at, the name is all behind the first =",
-         {"[files]", "=A.TXT", "; comment=B=C.TXT"}, {"A.TXT", "B=C.TXT"}, {}},
+         {"[files]", "=A.TXT", "; comment=B.TXT"}, {"A.TXT", "B.TXT"}, {}},
         {"any header ends the files section",
          {"[files]", "f=A.TXT", "[Options]", "f=B.TXT"}, {"A.TXT"}, {}},
         {"a blank behind ] does not end the files section but still starts a command",

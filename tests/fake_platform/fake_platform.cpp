@@ -66,6 +66,7 @@ struct State {
     std::map<std::string, OpenHook> openHooks;
     std::map<std::string, int> openCounts;
     std::map<std::string, ReadRule> readRules;
+    std::map<std::string, uint64_t> apparentLengths;
     std::map<std::string, int> dirReads;
     bool bDiskLimited = false;
     uint64_t ulDiskSpace = 0;
@@ -278,6 +279,7 @@ void Reset()
     s.openHooks.clear();
     s.openCounts.clear();
     s.readRules.clear();
+    s.apparentLengths.clear();
     s.dirReads.clear();
     s.bDiskLimited = false;
     s.ulDiskSpace = 0;
@@ -402,6 +404,11 @@ void OnOpen(const std::string& sPath, OpenHook fnHook)
 void SetReadRule(const std::string& sPath, ReadRule fnRule)
 {
     S().readRules[Key(sPath)] = std::move(fnRule);
+}
+
+void SetApparentLength(const std::string& sPath, uint64_t ullLength)
+{
+    S().apparentLengths[Key(sPath)] = ullLength;
 }
 
 void CapReads(const std::string& sPath, uint16_t unMax)
@@ -741,8 +748,12 @@ int32_t filelength(int nHandle)
     int32_t lResult = -1;
     if (!bFault && h != nullptr) {
         auto it = s.files.find(h->sKey);
-        if (it != s.files.end())
-            lResult = static_cast<int32_t>(it->second.sData.size());
+        auto itLength = s.apparentLengths.find(h->sKey);
+        if (it != s.files.end()) {
+            uint64_t ullLength = itLength != s.apparentLengths.end() ? itLength->second
+                                                                     : it->second.sData.size();
+            lResult = ullLength > INT32_MAX ? plat::FILE_TOO_LONG : static_cast<int32_t>(ullLength);
+        }
     }
     fake::Log(fake::OP_FILELENGTH, sPath, -1, -1, lResult);
     return lResult;

@@ -90,6 +90,9 @@ void OnOpen(const std::string& sPath, OpenHook fnHook);
 // for, returns the most bytes to deliver, or -1 to make the read fail.
 using ReadRule = std::function<int(uint32_t ulPos, uint16_t unCount)>;
 void SetReadRule(const std::string& sPath, ReadRule fnRule);
+// filelength reports ullLength for sPath (FILE_TOO_LONG past 2,147,483,647)
+// whatever its bytes are, as a sparse host file or a large FAT32 file would.
+void SetApparentLength(const std::string& sPath, uint64_t ullLength);
 // Every read of sPath delivers at most unMax bytes (0: reads deliver nothing).
 void CapReads(const std::string& sPath, uint16_t unMax);
 // Writes may store ulBytes more bytes in all; past that they fall short.

@@ -63,7 +63,7 @@ TEST_F(HostTextFile, FgetsDeliversTheTextInPieces)
     const TextCase aCases[] = {
         {"lines not split at LF", "a\nbc\n", 80, {"a\n", "bc\n"}},
         {"CR LF not turned into LF", "a\r\nb\r\n", 80, {"a\n", "b\n"}},
-        {"lone CR kept", "a\rb\n", 80, {"ab\n"}},
+        {"lone CR does not end the text", "a\rb\n", 80, {"a"}},
         {"CR-only file gives a line", "\r\r\r", 80, {}},
         {"Ctrl-Z does not end the input", std::string("a\nb\x1a" "c\nd\n"), 80, {"a\n", "b"}},
         {"Ctrl-Z at the start gives a line", std::string("\x1a" "abc\n"), 80, {}},

@@ -13,7 +13,6 @@ using unit::Argv;
 using unit::BuildPackage;
 using unit::CommandRecord;
 using unit::FakeTest;
-using unit::kMarker;
 using unit::kPackage;
 using unit::kStub;
 using unit::StubBytes;
@@ -52,10 +51,10 @@ const ArgCase kArgCases[] = {
     {"earlier_pack_switch_beats_list", {"-pa.ini", "-l"}, PACK, "A.INI", {"-PA.INI", "-l"}},
 };
 
-std::string EmptyPackage()
+// The package of the scan rows' script "[Command1]": one empty command.
+std::string OneEmptyCommandPackage()
 {
-    std::string s = "MZ stub" + kMarker + std::string(4, '\0');
-    return s + unit::Trailer(s, {}, static_cast<uint32_t>(s.size()));
+    return unit::BuildPackageWithTrailer("MZ stub", {}, {CommandRecord("", "", "")});
 }
 
 class CommandLineTest : public FakeTest {
@@ -82,7 +81,7 @@ TEST_F(CommandLineTest, ArgumentScan)
         fake::Reset();
         Prepare();
         if (c.mode == PACK)
-            fake::PutFile(c.sValue, "[files]\n");
+            fake::PutFile(c.sValue, "[Command1]\n");
         std::vector<std::string> all = {"a:\\kormidex.exe"};
         all.insert(all.end(), c.args.begin(), c.args.end());
         Argv argv(all);
@@ -112,18 +111,21 @@ TEST_F(CommandLineTest, ArgumentScan)
         } else {
             ASSERT_FALSE(fake::OpenedPaths(plat::OPEN_READ).empty());
             EXPECT_EQ(fake::OpenedPaths(plat::OPEN_READ)[0], c.sValue) << "the script was not read first";
-            EXPECT_EQ(fake::FileBytes(kPackage), EmptyPackage());
+            EXPECT_TRUE(fake::FileBytes(kPackage) == OneEmptyCommandPackage())
+                << "the package does not hold the script's one empty command";
             EXPECT_TRUE(fake::SystemLines().empty()) << "a command ran in pack mode";
         }
         EXPECT_EQ(fake::Stderr(), "");
     }
 }
 
-TEST_F(CommandLineTest, PackSwitchAloneWritesAnEmptyPackage)
+TEST_F(CommandLineTest, PackSwitchAloneWritesNoPackage)
 {
+    const std::string sOld = fake::FileBytes(kPackage);
     Argv argv({"kormidex", "-p"});
     EXPECT_EQ(RunInstaller(argv.argc(), argv.argv()), EXIT_NO_SCRIPT);
-    EXPECT_EQ(fake::FileBytes(kPackage), EmptyPackage());
+    EXPECT_TRUE(fake::FileBytes(kPackage) == sOld) << "the earlier package was touched";
+    EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty());
     EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
     EXPECT_EQ(fake::Stdout(), "");
 }

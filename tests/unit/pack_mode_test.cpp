@@ -146,14 +146,43 @@ const std::string kNoCommands = "[files]\nf1=A.DAT\nf2=B.DAT\n";
 TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
 {
     const std::string sStub = RealisticStub();
-    const std::string sEmptyTables = sStub + kMarker + std::string(4, '\0');
-    const std::string sEmptyPackage =
-        sEmptyTables + unit::Trailer(sEmptyTables, {}, static_cast<uint32_t>(sEmptyTables.size()));
     const PackCase cases[] = {
-        {"script_missing_still_writes_empty_package", [] { fake::FailOpen(kScript); },
-         EXIT_NO_SCRIPT, [sEmptyPackage] { return sEmptyPackage; }, kScript},
+        {"script_missing_keeps_old_package", [] { fake::FailOpen(kScript); }, EXIT_NO_SCRIPT, Untouched,
+         "cannot open pack script \"SETUP.INI\"; no package was written"},
         {"script_missing_at_first_open_is_not_read_later", [] { ScriptByOpen({std::nullopt, kScriptText}); },
-         EXIT_NO_SCRIPT, [sEmptyPackage] { return sEmptyPackage; }, "cannot open pack script"},
+         EXIT_NO_SCRIPT, Untouched, "cannot open pack script"},
+        {"script_without_files_or_commands_refused",
+         [] { fake::PutFile(kScript, "[Files ]\nf1=A.DAT\n[Comand1]\nCmdLine=setup\n"); }, EXIT_REFUSED,
+         Untouched, "lists no file and no command; no package was written"},
+        {"empty_script_refused", [] { fake::PutFile(kScript, ""); }, EXIT_REFUSED, Untouched,
+         "lists no file and no command"},
+        {"nul_byte_behind_the_file_section_refused", [] { fake::PutFile(kScript, kScriptText + '\0' + "junk"); },
+         EXIT_REFUSED, Untouched, "holds a NUL byte on line 8"},
+        {"cr_only_line_ends_refused",
+         [] { fake::PutFile(kScript, "[files]\rf1=A.DAT\r[Command1]\rCmdLine=setup\r"); }, EXIT_REFUSED,
+         Untouched, "holds a CR without LF on line 1"},
+        {"script_read_failure_is_an_io_error",
+         [] { fake::SetReadRule(kScript, [](uint32_t ulPos, uint16_t) { return ulPos == 0 ? 30 : -1; }); },
+         EXIT_IO_ERROR, Untouched, "cannot read pack script \"SETUP.INI\""},
+        {"device_as_a_listed_file_refused", [] { fake::PutFile(kScript, "[files]\nf1=AUX.DAT\n"); },
+         EXIT_REFUSED, Untouched, "\"AUX.DAT\" in pack script \"SETUP.INI\" is a DOS device name"},
+        {"wildcard_in_a_needed_file_refused",
+         [] { fake::PutFile(kScript, "[files]\nf1=A.DAT\n[Command1]\nCmdNeedFiles=A.DAT,,*.*\n"); },
+         EXIT_REFUSED, Untouched, "needed file \"*.*\" in pack script \"SETUP.INI\" holds a wildcard"},
+        {"dot_dot_path_in_a_needed_file_refused",
+         [] { fake::PutFile(kScript, "[Command1]\nCmdNeedFiles=..\\X\nCmdLine=setup\n"); }, EXIT_REFUSED,
+         Untouched, "needed file \"..\\X\" in pack script \"SETUP.INI\" is not a bare file name"},
+        {"listed_file_length_unreadable_is_an_io_error", [] { fake::FailCall(fake::OP_FILELENGTH, 1); },
+         EXIT_IO_ERROR, Untouched, "cannot read the length of listed file \"A.DAT\""},
+        {"listed_file_over_2_gib_refused", [] { fake::SetApparentLength("B.DAT", 0x80000000ull); },
+         EXIT_REFUSED, Untouched,
+         "listed file \"B.DAT\" in pack script \"SETUP.INI\" is longer than 2147483647 bytes"},
+        {"listed_file_of_2_gib_less_one_is_taken_in",
+         [] {
+             fake::SetApparentLength("B.DAT", 0x7FFFFFFFull);
+             fake::PutFile(kScript, "[files]\nf1=B.DAT\n");
+         },
+         EXIT_IO_ERROR, []() -> std::optional<std::string> { return std::nullopt; }, "B.DAT"},
         {"listed_file_missing_gets_size_zero",
          [] { fake::FailOpen("A.DAT"); },
          EXIT_MISSING_FILE,

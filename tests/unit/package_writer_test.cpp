@@ -292,13 +292,16 @@ TEST_F(CombineFileTest, AppendsInChunksOfTheBufferSize)
     }
 }
 
-TEST_F(CombineFileTest, AppendsExactlyTheSizeTheRecordPromises)
+// The record was filled when the file did not open (size 0); it opens now,
+// with bytes that the record cannot describe.
+TEST_F(CombineFileTest, FileThatOpensOnlyNowIsNotCarriedEmpty)
 {
     fake::PutFile("A.DAT", "0123456789");
     uint32_t ulCrc = 0;
-    EXPECT_EQ(CombineFile("A.DAT", 4, &ulCrc), COMBINE_DONE);
-    EXPECT_EQ(Appended(), "0123");
-    EXPECT_EQ(ulCrc, unit::Crc("0123")) << "the CRC covers bytes that were not appended";
+    EXPECT_EQ(CombineFile("A.DAT", 0, &ulCrc), COMBINE_IO_ERROR);
+    EXPECT_FALSE(fake::HasFile(kPackage)) << "the incomplete package was not removed";
+    EXPECT_EQ(fake::Stderr(),
+              "listed file \"A.DAT\" changed while it was packed; the incomplete package was removed\n");
 }
 
 TEST_F(CombineFileTest, ShortReadsThatGoOnAreNotAFailure)
@@ -322,6 +325,16 @@ TEST_F(CombineFileTest, MissingSourceAppendsNothing)
     EXPECT_NE(fake::Stderr().find("NONE.DAT"), std::string::npos) << fake::Stderr();
 }
 
+TEST_F(CombineFileTest, PackageThatDoesNotOpenIsRemoved)
+{
+    fake::PutFile("A.DAT", "abc");
+    fake::OnOpen(kPackage, [](int nOpen) { return nOpen != 1; });  // the append only
+    uint32_t ulCrc = 0;
+    EXPECT_EQ(CombineFile("A.DAT", 3, &ulCrc), COMBINE_NO_PACKAGE);
+    EXPECT_FALSE(fake::HasFile(kPackage)) << "a package without its payload was left";
+    EXPECT_EQ(fake::Stderr(), "cannot open \"KORMIDEX.EXE\" to append \"A.DAT\"; the incomplete package was removed\n");
+}
+
 TEST_F(CombineFileTest, MissingPackageIsNotCreated)
 {
     fake::Reset();
@@ -337,6 +350,8 @@ TEST_F(CombineFileTest, FailuresEndTheCopyAndWriteOnlyBytesRead)
     const std::string sData = Pattern(40000, 5);
     const FaultCase cases[] = {
         {"file_shorter_than_its_record", [] { fake::PutFile("A.DAT", Pattern(30000, 5)); }, COMBINE_IO_ERROR},
+        {"file_longer_than_its_record", [] { fake::PutFile("A.DAT", Pattern(40001, 5)); }, COMBINE_IO_ERROR},
+        {"length_unreadable", [] { fake::FailCall(fake::OP_FILELENGTH, 1); }, COMBINE_IO_ERROR},
         {"read_delivers_nothing", [] { fake::CapReads("A.DAT", 0); }, COMBINE_IO_ERROR},
         {"first_read_fails", [] { fake::FailCall(fake::OP_READ, 1); }, COMBINE_IO_ERROR},
         {"second_chunk_fails",

@@ -7,6 +7,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using unit::FakeTest;
 
 const char kScript[] = "SETUP.INI";
@@ -144,11 +145,8 @@ const FileCase kFileCases[] = {
     {"bracket_line_without_closing_is_an_entry", "[files]\n[x=A.DAT\n", {"A.DAT"}},
     {"blank_and_plain_lines_add_nothing", "[files]\n\nplain line\na=A.DAT\n", {"A.DAT"}},
     {"name_keeps_its_case", "[files]\na=a.dat\n", {"a.dat"}},
-    {"blank_after_equals_kept", "[files]\nFile1 = A.DAT\n", {" A.DAT"}},
-    {"first_equals_splits", "[files]\na=b=c\n", {"b=c"}},
     {"semicolon_line_is_an_entry", "[files]\n;a=A.DAT\n", {"A.DAT"}},
     {"empty_key_is_an_entry", "[files]\n=A.DAT\n", {"A.DAT"}},
-    {"empty_name_makes_a_record", "[files]\na=\n", {""}},
     {"missing_file_gets_size_zero", "[files]\na=NONE.DAT\nb=B.DAT\n", {"NONE.DAT", "B.DAT"}},
     {"last_line_without_lf", "[files]\na=A.DAT", {"A.DAT"}},
     {"crlf_line_ends_like_lf", "[files]\r\na=A.DAT\r\n[x]\r\nb=B.DAT\r\n", {"A.DAT"}},
@@ -192,8 +190,8 @@ const CommandCase kCommandCases[] = {
     {"keys_in_any_case", "[command1]\ncmddisk=d\nCMDNEEDFILES=n\ncmdline=c\n", {{"d", "n", "c"}}},
     {"disk_key_anywhere_wins_over_line", "[Command1]\nCmdLine=copy CmdDisk.txt A:\n",
      {{"copy CmdDisk.txt A:", "", ""}}},
-    {"needfiles_key_anywhere_wins_over_line", "[Command1]\nCmdLine=type CmdNeedFiles.txt\n",
-     {{"", "type CmdNeedFiles.txt", ""}}},
+    {"needfiles_key_wins_over_line", "[Command1]\nCmdLineCmdNeedFiles=A.DAT\n", {{"", "A.DAT", ""}}},
+    {"needed_files_with_empty_items", "[Command1]\nCmdNeedFiles=,A.DAT,,B.DAT,\n", {{"", ",A.DAT,,B.DAT,", ""}}},
     {"disk_key_wins_over_needfiles", "[Command1]\nCmdNeedFiles=CmdDisk.dat\n", {{"CmdDisk.dat", "", ""}}},
     {"key_inside_a_word", "[Command1]\nRunCmdLine=x\n", {{"", "", "x"}}},
     {"later_key_replaces_earlier", "[Command1]\nCmdDisk=Long disk name\nCmdDisk=D2\n", {{"D2", "", ""}}},
@@ -222,24 +220,6 @@ TEST_F(ScriptReaderTest, CommandSections)
 
 // ---- Refusals ----
 
-struct NameCase {
-    const char* szName;
-    std::string sFileName;
-    bool bRefused;
-};
-
-const NameCase kNameCases[] = {
-    {"twelve_characters_fit", "ABCDEFGH.TXT", false},
-    {"dots_inside_a_name_fit", "A..B", false},
-    {"thirteen_characters_refused", "ABCDEFGHI.TXT", true},
-    {"very_long_name_refused", std::string(200, 'N'), true},
-    {"backslash_refused", "SUB\\A.DAT", true},
-    {"slash_refused", "SUB/A.DAT", true},
-    {"drive_colon_refused", "C:A.DAT", true},
-    {"dot_refused", ".", true},
-    {"dot_dot_refused", "..", true},
-};
-
 // The filling pass into a roomy array; returns its result and what it
 // printed on standard error.
 int FillFiles(const std::string& sScript, std::string* psErr)
@@ -264,22 +244,174 @@ int FillCommands(const std::string& sScript, std::string* psErr)
     return rc;
 }
 
-TEST_F(ScriptReaderTest, FileNamesThatWouldNotFitOrEscapeAreRefused)
+// A message is one line that a control byte of the script cannot break or
+// garble.
+void ExpectPrintableLine(const std::string& sLine)
+{
+    ASSERT_FALSE(sLine.empty());
+    EXPECT_EQ(sLine.back(), '\n');
+    for (size_t i = 0; i + 1 < sLine.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(sLine[i]);
+        EXPECT_TRUE(c >= 0x20 && c != 0x7F) << "control byte " << unsigned(c) << " at " << i;
+    }
+}
+
+struct NameCase {
+    const char* szName;
+    std::string sFileName;
+    const char* szRefusal;  // what the one line must hold; null when the name is carried
+};
+
+// Each row is read as a carried file (f=NAME on line 3) and as a needed
+// file (CmdNeedFiles=A.DAT,NAME on line 3).
+const NameCase kNameCases[] = {
+    {"twelve_characters_fit", "ABCDEFGH.TXT", nullptr},
+    {"name_without_extension_fits", "README", nullptr},
+    {"lower_case_and_dollar_fit", "set$up.b_t", nullptr},
+    {"code_page_letter_fits", "\x8E" "RGER.TXT", nullptr},
+    {"device_name_inside_a_longer_base_fits", "CONFIG.SYS", nullptr},
+    {"thirteen_characters_refused", "ABCDEFGHI.TXT", "\"ABCDEFGHI.TXT\" in pack script \"SETUP.INI\" is longer than 12"},
+    {"very_long_name_refused", std::string(200, 'N'), "is longer than 12 characters"},
+    {"backslash_refused", "SUB\\A.DAT", "\"SUB\\A.DAT\" in pack script \"SETUP.INI\" is not a bare file name"},
+    {"slash_refused", "SUB/A.DAT", "\"SUB/A.DAT\" in pack script \"SETUP.INI\" is not a bare file name"},
+    {"drive_colon_refused", "C:A.DAT", "\"C:A.DAT\" in pack script \"SETUP.INI\" is not a bare file name"},
+    {"dot_refused", ".", "\".\" in pack script \"SETUP.INI\" is not a bare file name"},
+    {"dot_dot_refused", "..", "\"..\" in pack script \"SETUP.INI\" is not a bare file name"},
+    {"star_refused", "*.DAT", "\"*.DAT\" in pack script \"SETUP.INI\" holds a wildcard"},
+    {"question_mark_refused", "A?.DAT", "\"A?.DAT\" in pack script \"SETUP.INI\" holds a wildcard"},
+    {"leading_blank_refused", " A.DAT", "\" A.DAT\" in pack script \"SETUP.INI\" holds a blank"},
+    {"inner_blank_refused", "MY A.DAT", "\"MY A.DAT\" in pack script \"SETUP.INI\" holds a blank"},
+    {"equals_sign_refused", "b=c", "\"b=c\" in pack script \"SETUP.INI\" holds a blank or one of"},
+    {"quote_refused", "A\"B.DAT", "holds a blank or one of"},
+    {"plus_refused", "A+B.DAT", "holds a blank or one of"},
+    {"semicolon_refused", "A;B.DAT", "holds a blank or one of"},
+    {"angle_bracket_refused", "A<B.DAT", "holds a blank or one of"},
+    {"square_bracket_refused", "A[1].DAT", "holds a blank or one of"},
+    {"pipe_refused", "A|B.DAT", "holds a blank or one of"},
+    {"tab_refused_without_printing_it", "A\tB.DAT", "on line 3 of pack script \"SETUP.INI\" holds a control byte"},
+    {"escape_refused_without_printing_it", "A\x1b[2J", "on line 3 of pack script \"SETUP.INI\" holds a control byte"},
+    {"delete_byte_refused", "A\x7f.DAT", "on line 3 of pack script \"SETUP.INI\" holds a control byte"},
+    {"empty_name_refused", "", "\"\" in pack script \"SETUP.INI\" is not a DOS 8.3 name"},
+    {"base_of_nine_refused", "ABCDEFGHI", "\"ABCDEFGHI\" in pack script \"SETUP.INI\" is not a DOS 8.3 name"},
+    {"extension_of_four_refused", "A.HTML", "\"A.HTML\" in pack script \"SETUP.INI\" is not a DOS 8.3 name"},
+    {"two_dots_refused", "A.B.C", "is not a DOS 8.3 name"},
+    {"inner_double_dot_refused", "A..B", "is not a DOS 8.3 name"},
+    {"trailing_dot_refused", "README.", "is not a DOS 8.3 name"},
+    {"leading_dot_refused", ".PROFILE", "is not a DOS 8.3 name"},
+    {"device_con_refused", "CON", "\"CON\" in pack script \"SETUP.INI\" is a DOS device name"},
+    {"device_in_lower_case_refused", "nul", "\"nul\" in pack script \"SETUP.INI\" is a DOS device name"},
+    {"device_with_extension_refused", "PRN.TXT", "is a DOS device name"},
+    {"device_aux_refused", "Aux.Dat", "is a DOS device name"},
+    {"device_com4_refused", "COM4", "is a DOS device name"},
+    {"device_lpt3_refused", "LPT3.X", "is a DOS device name"},
+    {"device_clock_refused", "CLOCK$", "is a DOS device name"},
+};
+
+TEST_F(ScriptReaderTest, FileNamesAreRefusedUnlessDosCanHoldThem)
 {
     for (const NameCase& c : kNameCases) {
         SCOPED_TRACE(c.szName);
+        fake::PutFile(c.sFileName, "x");  // where the host can hold it: only the name is at fault
         const std::string sScript = "[files]\na=A.DAT\nf=" + c.sFileName + "\n";
-        if (c.bRefused) {
+        if (c.szRefusal != nullptr) {
             std::string sErr;
             EXPECT_EQ(FillFiles(sScript, &sErr), READ_REFUSED);
             EXPECT_EQ(unit::LineCount(sErr), 1u) << sErr;
-            EXPECT_NE(sErr.find(c.sFileName), std::string::npos) << "message does not name the entry: " << sErr;
+            EXPECT_EQ(sErr.rfind("file name ", 0), 0u) << sErr;
+            EXPECT_NE(sErr.find(c.szRefusal), std::string::npos) << sErr;
+            ExpectPrintableLine(sErr);
         } else {
             ExpectFiles(ReadFiles(sScript), {"A.DAT", c.sFileName});
             EXPECT_EQ(fake::Stderr(), "");
         }
         FinishRow();
     }
+}
+
+TEST_F(ScriptReaderTest, NeededFileNamesFollowTheSameRules)
+{
+    for (const NameCase& c : kNameCases) {
+        SCOPED_TRACE(c.szName);
+        if (c.sFileName.empty() || c.sFileName.find(',') != std::string::npos)
+            continue;  // an empty item is skipped, not refused
+        const std::string sList = "A.DAT," + c.sFileName;
+        const std::string sScript = "[Command1]\nCmdDisk=D\nCmdNeedFiles=" + sList + "\nCmdLine=go\n";
+        if (c.szRefusal != nullptr) {
+            std::string sErr;
+            EXPECT_EQ(FillCommands(sScript, &sErr), READ_REFUSED);
+            EXPECT_EQ(unit::LineCount(sErr), 1u) << sErr;
+            EXPECT_EQ(sErr.rfind("needed file ", 0), 0u) << sErr;
+            EXPECT_NE(sErr.find(c.szRefusal), std::string::npos) << sErr;
+            ExpectPrintableLine(sErr);
+            uint16_t nCount = 0;
+            EXPECT_EQ(HowManyCommandsToPack(kScript, nullptr, &nCount), READ_REFUSED)
+                << "the counting pass must refuse it too";
+        } else {
+            ExpectCommands(ReadCommands(sScript), {{"D", sList, "go"}});
+            EXPECT_EQ(fake::Stderr(), "");
+        }
+        FinishRow();
+    }
+}
+
+struct TextCase {
+    const char* szName;
+    std::string sScript;
+    int nResult;            // of the pass that meets the fault
+    const char* szMessage;  // the one line on standard error
+};
+
+// A text fault ends a reading with one line that names the script and the line.
+TEST_F(ScriptReaderTest, ScriptsThatAreNoTextAreRefused)
+{
+    const TextCase cases[] = {
+        {"nul_byte_in_the_files_section", "[files]\na=A.DAT\nb=B.D\0AT\n[Command1]\n"s,
+         READ_REFUSED, "pack script \"SETUP.INI\" holds a NUL byte on line 3\n"},
+        {"nul_byte_after_a_crlf_line", "[files]\r\na=A.DAT\r\n\0\r\n"s, READ_REFUSED,
+         "pack script \"SETUP.INI\" holds a NUL byte on line 3\n"},
+        {"nul_byte_in_a_long_line", "[files]\n" + std::string(300, 'k') + std::string(1, '\0') + "\n",
+         READ_REFUSED, "pack script \"SETUP.INI\" holds a NUL byte on line 2\n"},
+        {"cr_only_line_ends", "[files]\ra=A.DAT\rb=B.DAT\r", READ_REFUSED,
+         "pack script \"SETUP.INI\" holds a CR without LF on line 1\n"},
+        {"cr_only_after_lf_lines", "; made on two systems\n[files]\na=A.DAT\rb=B.DAT\n", READ_REFUSED,
+         "pack script \"SETUP.INI\" holds a CR without LF on line 3\n"},
+        {"binary_junk", "MZ\x90\0\x03\0\0\0[files]\n"s, READ_REFUSED,
+         "pack script \"SETUP.INI\" holds a NUL byte on line 1\n"},
+        {"read_failure_in_the_script", "", READ_IO_ERROR, "cannot read pack script \"SETUP.INI\"\n"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::PutFile(kScript, c.sScript);
+        if (c.nResult == READ_IO_ERROR) {
+            fake::PutFile(kScript, "[files]\na=A.DAT\n[Command1]\nCmdLine=go\n");
+            fake::SetReadRule(kScript, [](uint32_t ulPos, uint16_t unCount) {
+                return ulPos == 0 ? 10 : (ulPos < 20 ? -1 : static_cast<int>(unCount));
+            });
+        }
+        uint16_t nFiles = 0;
+        uint16_t nCommands = 0;
+        int rcFiles = HowManyFilesToPack(kScript, nullptr, &nFiles);
+        std::string sAfterFiles = fake::Stderr();
+        int rcCommands = HowManyCommandsToPack(kScript, nullptr, &nCommands);
+        // The command reader reads the whole script; the file reader meets the
+        // fault where it lies in the file section.
+        EXPECT_EQ(rcCommands, c.nResult);
+        EXPECT_TRUE(rcFiles == c.nResult || rcFiles == READ_DONE);
+        const std::string sOne = rcFiles == READ_DONE ? fake::Stderr() : sAfterFiles;
+        EXPECT_EQ(sOne.substr(0, std::string(c.szMessage).size()), c.szMessage) << fake::Stderr();
+        EXPECT_EQ(unit::LineCount(sAfterFiles), rcFiles == READ_DONE ? 0u : 1u) << sAfterFiles;
+        FinishRow();
+    }
+}
+
+TEST_F(ScriptReaderTest, TextRulesThatStillHold)
+{
+    // Runs of CR in front of an LF are dropped as DOS text mode drops them,
+    // and a CR at the very end ends no line that could run into another.
+    ExpectFiles(ReadFiles("[files]\r\r\na=A.DAT\r\nb=B.DAT\r"), {"A.DAT", "B.DAT"});
+    // Behind a Ctrl-Z nothing is looked at, NUL bytes included.
+    ExpectFiles(ReadFiles("[files]\na=A.DAT\n\x1a\0\0junk\r"s), {"A.DAT"});
+    EXPECT_EQ(fake::Stderr(), "");
 }
 
 TEST_F(ScriptReaderTest, CommandLineLongerThan63IsRefused)

@@ -63,7 +63,8 @@ int write(int nHandle, const void* pBuf, uint16_t unCount)
         return -1;
     if (unCount == 0)
         return 0;
-    if (IsAppend(nHandle) && dos::DosResult(dos::SeekFile(static_cast<uint16_t>(nHandle), dos::SEEK_FROM_END, 0)) < 0)
+    uint32_t ulEnd = 0;
+    if (IsAppend(nHandle) && !dos::SeekFileTo(static_cast<uint16_t>(nHandle), dos::SEEK_FROM_END, 0, &ulEnd))
         return -1;
     return static_cast<int>(dos::DosResult(dos::WriteFile(static_cast<uint16_t>(nHandle), pBuf, unCount)));
 }
@@ -81,20 +82,24 @@ int32_t filelength(int nHandle)
     if (!IsValid(nHandle))
         return -1;
     uint16_t unHandle = static_cast<uint16_t>(nHandle);
-    int32_t lHere = dos::DosResult(dos::SeekFile(unHandle, dos::SEEK_FROM_CURRENT, 0));
-    if (lHere < 0)
+    uint32_t ulHere = 0;
+    uint32_t ulSize = 0;
+    if (!dos::SeekFileTo(unHandle, dos::SEEK_FROM_CURRENT, 0, &ulHere))
         return -1;
-    int32_t lSize = dos::DosResult(dos::SeekFile(unHandle, dos::SEEK_FROM_END, 0));
-    if (dos::DosResult(dos::SeekFile(unHandle, dos::SEEK_FROM_START, static_cast<uint32_t>(lHere))) < 0)
+    bool bSized = dos::SeekFileTo(unHandle, dos::SEEK_FROM_END, 0, &ulSize);
+    if (!dos::SeekFileTo(unHandle, dos::SEEK_FROM_START, ulHere, &ulHere) || !bSized)
         return -1;
-    return lSize;
+    if (ulSize > 0x7FFFFFFFul)
+        return FILE_TOO_LONG;
+    return static_cast<int32_t>(ulSize);
 }
 
 int seek(int nHandle, uint32_t ulOffset)
 {
     if (!IsValid(nHandle))
         return -1;
-    return dos::DosResult(dos::SeekFile(static_cast<uint16_t>(nHandle), dos::SEEK_FROM_START, ulOffset)) < 0 ? -1 : 0;
+    uint32_t ulPos = 0;
+    return dos::SeekFileTo(static_cast<uint16_t>(nHandle), dos::SEEK_FROM_START, ulOffset, &ulPos) ? 0 : -1;
 }
 
 int remove(const char* szPath)

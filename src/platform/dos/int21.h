@@ -115,7 +115,9 @@ inline int32_t DeleteFile(const char* szPath)
 }
 
 // 42h seek: AL = origin, BX = handle, CX:DX = offset -> DX:AX = new position
-inline int32_t SeekFile(uint16_t unHandle, uint8_t bOrigin, uint32_t ulOffset)
+// in *pulPos; false (and *pulPos untouched) when DOS refuses. The position
+// is unsigned: a FAT32 file may pass 2 GiB.
+inline bool SeekFileTo(uint16_t unHandle, uint8_t bOrigin, uint32_t ulOffset, uint32_t* pulPos)
 {
     uint16_t unAx;
     uint16_t unDx;
@@ -126,8 +128,9 @@ inline int32_t SeekFile(uint16_t unHandle, uint8_t bOrigin, uint32_t ulOffset)
                        "c"(static_cast<uint16_t>(ulOffset >> 16)), "d"(static_cast<uint16_t>(ulOffset))
                      : "memory", "cc");
     if (bCarry)
-        return -static_cast<int32_t>(unAx);
-    return static_cast<int32_t>((static_cast<uint32_t>(unDx) << 16) | unAx);
+        return false;
+    *pulPos = (static_cast<uint32_t>(unDx) << 16) | unAx;
+    return true;
 }
 
 // 4400h device information: BX = handle -> DX = information word

@@ -14,7 +14,7 @@ OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-__stack_size = 0x1800;                  /* bytes reserved below SP for the stack */
+__stack_size = 0x1200;                  /* bytes reserved below SP for the stack */
 __heap_end = 0x10000;                   /* the heap ends with the data segment */
 __header_bytes = 32;
 __data_segment_paras = 0x1000;          /* the whole 64 KiB data segment */

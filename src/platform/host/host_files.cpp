@@ -103,8 +103,10 @@ int32_t filelength(int nHandle)
     struct stat st;
     if (nHandle < 0 || fstat(nHandle, &st) != 0)
         return -1;
-    if (st.st_size < 0 || st.st_size > INT32_MAX)
+    if (st.st_size < 0)
         return -1;
+    if (st.st_size > INT32_MAX)
+        return FILE_TOO_LONG;
     return static_cast<int32_t>(st.st_size);
 }
 

@@ -1,0 +1,190 @@
+// Pack mode on any script text, with one fault of the platform chosen by
+// the first two bytes. A refusal leaves the earlier package as it was; a
+// package that is written is one that unpack mode accepts, carrying every
+// listed file's bytes under a DOS 8.3 name, with a checksum trailer that
+// holds.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MAINUNIT/exit_status.h"
+#include "MAINUNIT/pack_mode.h"
+#include "fake_platform.h"
+#include "fuzz_support.h"
+#include "package/records.h"
+#include "unpack/locator.h"
+#include "platform/platform.h"
+#include "unpack/package_check.h"
+#include "unpack/trailer_reader.h"
+
+namespace {
+
+const char kScript[] = "SETUP.INI";
+const char kPackage[] = "KORMIDEX.EXE";
+const char kOldPackage[] = "an earlier package";
+const char* const kListed[][2] = {{"A.DAT", "first file"}, {"B.DAT", ""}, {"README", "read me\r\n"},
+                                  {"SETUP.EXE", "MZ setup"}, {"pack.exe", "MZ the stub"}};
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// A name that every DOS creates as a file: 8.3, no blank, no special or
+// control character, no device.
+bool DosFileName(const std::string& s)
+{
+    for (unsigned char c : s)
+        if (c <= 0x20 || c == 0x7F || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr)
+            return false;
+    size_t nDot = s.find('.');
+    std::string sBase = s.substr(0, nDot);
+    std::string sExt = nDot == std::string::npos ? std::string("-") : s.substr(nDot + 1);
+    if (sBase.empty() || sBase.size() > 8 || sExt.empty() || sExt.size() > 3 || sExt.find('.') != std::string::npos)
+        return false;
+    for (const char* szDevice : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2",
+                                 "LPT3", "CLOCK$"})
+        if (Upper(sBase) == szDevice)
+            return false;
+    return true;
+}
+
+void ArrangeFault(uint8_t bKind, uint8_t bNth)
+{
+    int nNth = 1 + bNth % 64;
+    switch (bKind % 8) {
+    case 1:
+        fake::FailCall(fake::OP_MALLOC, nNth);
+        break;
+    case 2:
+        fake::FailCall(fake::OP_OPEN, nNth);
+        break;
+    case 3:
+        fake::FailCall(fake::OP_READ, nNth);
+        break;
+    case 4:
+        fake::FailCall(fake::OP_WRITE, nNth);
+        break;
+    case 5:
+        fake::FailCall(fake::OP_FILELENGTH, nNth);
+        break;
+    case 6:
+        fake::SetDiskSpace(static_cast<uint64_t>(bNth) * 61);
+        break;
+    default:
+        break;  // no fault
+    }
+}
+
+// Reads the written package back as unpack mode would and checks that it
+// holds what the listed files hold.
+void CheckPackage(const std::string& sPackage, const std::map<std::string, std::string>& sources)
+{
+    fake::Reset();
+    fake::PutFile(kPackage, sPackage);
+    uint16_t nCount = 0;
+    uint16_t nCmdCount = 0;
+    uint32_t ulStart = 0;
+    fuzz::Require(GetFilesInfoAndStartPos(kPackage, nullptr, &nCount, nullptr, &nCmdCount, &ulStart) == LOCATE_FOUND,
+                  "the written package has no tables to find");
+    fuzz::Require(nCount != 0 || nCmdCount != 0, "a package that installs nothing was written");
+    std::vector<FILEHEADER> files(nCount + 1u);
+    std::vector<MYEXEDATA> commands(nCmdCount + 1u);
+    fuzz::Require(GetFilesInfoAndStartPos(kPackage, files.data(), &nCount, commands.data(), &nCmdCount, &ulStart)
+                      == LOCATE_FOUND,
+                  "the written package reads differently the second time");
+    fuzz::Require(CheckPackageTables(kPackage, files.data(), nCount, commands.data(), nCmdCount, ulStart,
+                                     static_cast<uint32_t>(sPackage.size()))
+                      == 0,
+                  "unpack mode refuses the package pack mode wrote");
+    uint32_t ulAt = ulStart;
+    for (uint16_t i = 0; i < nCount; ++i) {
+        std::string sName = files[i].szFileName;
+        fuzz::Require(DosFileName(sName), "a carried name is no DOS 8.3 file name");
+        auto it = sources.find(Upper(sName));
+        std::string sExpected = it != sources.end() ? it->second : std::string();
+        fuzz::Require(files[i].ulSize == sExpected.size() && sPackage.compare(ulAt, sExpected.size(), sExpected) == 0,
+                      "a carried file's bytes differ from the listed file");
+        ulAt += files[i].ulSize;
+    }
+    // Behind the payload only the checksum trailer, and it must hold.
+    std::vector<uint32_t> crcs(nCount + 1u);
+    uint32_t ulHeadCrc = 0;
+    int nHandle = plat::open(kPackage, plat::OPEN_READ);
+    fuzz::Require(nHandle >= 0, "the written package does not open");
+    fuzz::Require(ReadTrailer(nHandle, static_cast<uint32_t>(sPackage.size()), nCount, ulAt, crcs.data(), &ulHeadCrc)
+                      == TRAILER_GOOD,
+                  "the written package's checksum trailer does not hold");
+    fuzz::Require(CheckHead(nHandle, ulStart, ulHeadCrc) == HEAD_MATCHES, "the written package's head fails its CRC");
+    plat::close(nHandle);
+    for (uint16_t i = 0; i < nCmdCount; ++i) {
+        std::string sList = commands[i].szNeedFiles;
+        size_t nFrom = 0;
+        while (nFrom <= sList.size()) {
+            size_t nComma = sList.find(',', nFrom);
+            std::string sItem =
+                sList.substr(nFrom, nComma == std::string::npos ? std::string::npos : nComma - nFrom);
+            fuzz::Require(sItem.empty() || DosFileName(sItem), "a needed file is no DOS 8.3 file name");
+            if (nComma == std::string::npos)
+                break;
+            nFrom = nComma + 1;
+        }
+    }
+    fuzz::RequireNothingLeft();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    fuzz::Input in(pData, nSize);
+    uint8_t bKind = in.Byte();
+    uint8_t bNth = in.Byte();
+    const std::string sScript = in.Rest();
+
+    fake::Reset();
+    std::map<std::string, std::string> sources;
+    for (const auto& file : kListed) {
+        fake::PutFile(file[0], file[1]);
+        sources[Upper(file[0])] = file[1];
+    }
+    fake::PutFile(kScript, sScript);
+    sources[Upper(kScript)] = sScript;  // a script may list itself
+    fake::PutFile(kPackage, kOldPackage);
+    ArrangeFault(bKind, bNth);
+
+    int rc = PackFiles(kScript);
+
+    const std::string sErr = fake::Stderr();
+    fuzz::Require(rc == EXIT_DONE ? sErr.empty() : fuzz::ErrorLines() >= 1,
+                  rc == EXIT_DONE ? "a package written with every file printed a message" : "a failure said nothing");
+    fuzz::RequireNothingLeft();
+    for (const auto& file : kListed)
+        fuzz::Require(fake::HasFile(file[0]) && fake::FileBytes(file[0]) == file[1], "a listed file was changed");
+    fuzz::Require(fake::FileBytes(kScript) == sScript, "the script was changed");
+    const bool bPackage = fake::HasFile(kPackage);
+    const std::string sPackage = bPackage ? fake::FileBytes(kPackage) : std::string();
+    switch (rc) {
+    case EXIT_DONE:
+    case EXIT_MISSING_FILE:
+        fuzz::Require(bPackage, "no package after a pack that wrote one");
+        CheckPackage(sPackage, sources);
+        break;
+    case EXIT_IO_ERROR:
+        fuzz::Require(!bPackage || sPackage == kOldPackage, "an incomplete package was left");
+        break;
+    case EXIT_NO_MEMORY:
+    case EXIT_NO_SCRIPT:
+    case EXIT_REFUSED:
+    case EXIT_NO_STUB:
+        fuzz::Require(bPackage && sPackage == kOldPackage, "a refusal touched the earlier package");
+        break;
+    default:
+        fuzz::Require(false, "an exit status pack mode does not have");
+    }
+    return 0;
+}

@@ -28,7 +28,7 @@ run_in() {
     # The tests never read the terminal; their standard input is /dev/null.
     local log status=0
     log=$(mktemp)
-    ctest --test-dir "$root/$dir" --output-on-failure -j"$test_jobs" --timeout 120 </dev/null \
+    ctest --test-dir "$root/$dir" --output-on-failure -j"$test_jobs" --timeout 120 $ctest_extra </dev/null \
         | tee "$log" || status=$?
     summary+=("$dir: $(grep -E 'tests passed|No tests were found' "$log" | tail -n 1)")
     rm -f "$log"
@@ -38,7 +38,12 @@ run_in() {
     fi
 }
 
+ctest_extra=
 run_in build
+# PACK.EXE is the same DOS program in both trees, so the FreeDOS scenarios
+# (a minute of emulated machine each) run in the plain tree only; the
+# DOSBox ones still run against the sanitized host program.
+ctest_extra="-LE freedos"
 run_in build-asan -DKORM_SANITIZE=ON
 
 echo "=== ctest summaries"

@@ -1,6 +1,7 @@
 // Scenarios that only a real DOS kernel shows: the customer's floppies
 // swapped in drive A: while the installer waits at its disk prompt, typed
-// on the keyboard. FreeDOS only; DOSBox mounts folders, not disks.
+// on the keyboard, and the drive left empty there. FreeDOS only; DOSBox
+// mounts folders, not disks.
 #include <gtest/gtest.h>
 
 #include "freedos_runner.h"
@@ -13,7 +14,7 @@ using scenario::CrLf;
 
 struct SwapCase {
     const char* szName;
-    std::vector<std::string> asInserted;  // disks put into A:, one per prompt, Enter after each
+    std::vector<std::string> asInserted;  // disks put into A:, one per prompt, Enter after each; "" empties A:
     int nPrompts;
 };
 
@@ -23,6 +24,9 @@ TEST(FloppySwapInFreedos, TheNeededFileComesFromTheDiskInsertedAtThePrompt)
     const std::vector<SwapCase> rows = {
         {"RightDiskAtOnce", {"DISK2"}, 1},
         {"WrongDiskThenTheRightOne", {"WRONG", "DISK2"}, 2},
+        // The look at the empty drive is a critical error that the installer
+        // answers with Fail: the file counts as missing, DOS asks nothing.
+        {"EmptiedDriveThenTheRightDisk", {"", "DISK2"}, 2},
     };
     const std::string sExtra = scenario::RandomBytes(20000, 5);
     // The second command needs EXTRA.DAT at the position of "Disk 2".
@@ -49,9 +53,12 @@ TEST(FloppySwapInFreedos, TheNeededFileComesFromTheDiskInsertedAtThePrompt)
         // FreeDOS sees a swapped disk only once the drive has been idle for
         // about 2 s: wait 3 s before the Enter that makes the installer look.
         for (const std::string& sDisk : row.asInserted)
-            options.aSteps.insert(options.aSteps.end(), {freedos::WaitFor("Insert disk: Disk 2 and press Enter."),
-                                                         freedos::Insert('A', sDisk), freedos::Pause(3000),
-                                                         freedos::Type("\r")});
+            options.aSteps.insert(options.aSteps.end(),
+                                  {freedos::WaitFor("Insert disk: Disk 2 and press Enter."),
+                                   sDisk.empty() ? freedos::Eject('A') : freedos::Insert('A', sDisk),
+                                   freedos::Pause(3000), freedos::Type("\r")});
+        // DOS's own question on a critical error (on the screen only): it must never come.
+        options.asStopOn = {"(A)bort", "(R)etry", "general failure"};
         // Standard input and output are the console: the prompt shows there.
         freedos::FreedosResult r =
             freedos::RunFreedosBatch(c, {"CD \\SETUP", "A:", "KORMIDEX -UC:\\SETUP\\", "C:", "CD \\"}, options);

@@ -4,6 +4,7 @@
 // free space is refused before anything is written.
 #include <gtest/gtest.h>
 
+#include "machines.h"
 #include "scenario_support.h"
 
 namespace {
@@ -28,6 +29,20 @@ std::string WithCrLf(const std::string& s)
     return sOut;
 }
 
+// FreeDOS's caught output has no line that is CR LF alone (machines.h).
+std::string WithoutEmptyLines(const std::string& s)
+{
+    std::string sOut;
+    for (size_t n = 0; n < s.size();) {
+        size_t nEnd = s.find("\r\n", n);
+        nEnd = nEnd == std::string::npos ? s.size() : nEnd + 2;
+        if (s.compare(n, nEnd - n, "\r\n") != 0)
+            sOut.append(s, n, nEnd - n);
+        n = nEnd;
+    }
+    return sOut;
+}
+
 struct DosCase {
     const char* szName;
     std::string sPackage;
@@ -37,9 +52,12 @@ struct DosCase {
     bool bRuns;             // the command leaves MARK.TXT
 };
 
-TEST(IntegrityInDos, DamagedPackagesTestAndListMode)
+class IntegrityInDos : public scenario::OnEachMachine {};
+
+TEST_P(IntegrityInDos, DamagedPackagesTestAndListMode)
 {
-    KORM_REQUIRE_DOSBOX();
+    KORM_REQUIRE_MACHINE(GetParam());
+    const bool bFreedos = GetParam() == scenario::Machine::Freedos;
     const std::string sStub = scenario::PackExeBytes();
     const size_t nHead = sStub.size() + 25 + 2 * 19 + 576;
     const std::string sBig = scenario::RandomBytes(40000, 9);
@@ -52,8 +70,10 @@ TEST(IntegrityInDos, DamagedPackagesTestAndListMode)
     // A zero byte that fills the command record: the program never reads it,
     // only the head's checksum covers it.
     const std::string sHeadFlipped = Flip(sPackage, nHead - 10);
-    // 1.1 MB of files against a drive that reports 1 MB free.
-    const std::string sLarge = scenario::MakePackage({{"LARGE.BIN", scenario::RandomBytes(1100000, 3)}},
+    // 1.5 MB of files against a small drive: in DOSBox D:, which reports
+    // 1 MB free; on FreeDOS an empty 1.44 MB floppy in B:.
+    const std::string sSmallDrive = bFreedos ? "-UB:\\" : "-UD:\\";
+    const std::string sLarge = scenario::MakePackage({{"LARGE.BIN", scenario::RandomBytes(1500000, 3)}},
                                                      CrLf({"[files]", "F1=LARGE.BIN", "[Command1]",
                                                            "CmdLine=ECHO ran>MARK.TXT"}));
     const std::vector<DosCase> rows = {
@@ -70,7 +90,7 @@ TEST(IntegrityInDos, DamagedPackagesTestAndListMode)
         {"InstallFlippedHeadByte", sHeadFlipped, "", 13, false, false},
         {"InstallDamagedFooter", Flip(sPackage, sPackage.size() - 3), "", 2, false, false},
         {"InstallStrippedTrailer", sStripped, "", 0, false, true},
-        {"InstallOnTooSmallDrive", sLarge, "-UD:\\", 14, false, false},
+        {"InstallOnTooSmallDrive", sLarge, sSmallDrive, 14, false, false},
         {"SamePackageFitsOnC", sLarge, "", 0, false, true},
     };
 
@@ -86,14 +106,17 @@ TEST(IntegrityInDos, DamagedPackagesTestAndListMode)
         c.Write(sP + "/KORMIDEX.EXE", rows[i].sPackage);
         std::string sArgs = rows[i].sArgs.empty() ? "-UC:\\" + sT + "\\" : rows[i].sArgs;
         asLines.push_back("CD \\" + sP);
-        asLines.push_back("KORMIDEX " + sArgs + " > OUT.TXT");
+        scenario::AppendWithOutput(GetParam(), &asLines, "KORMIDEX " + sArgs, sP + "/OUT.TXT");
         dosbox::AppendSaveErrorlevel(&asLines, "C:\\" + sP + "\\RC.TXT");
         asLines.push_back("CD \\");
     }
     dosbox::DosboxOptions options;
-    options.aMounts.push_back({'D', d.Path(), false, 1});
+    if (bFreedos)
+        options.aMounts.push_back({'B', d.Path(), true});
+    else
+        options.aMounts.push_back({'D', d.Path(), false, 1});
     options.nTimeoutSeconds = 120;
-    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines, options);
+    scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines, options);
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -107,7 +130,8 @@ TEST(IntegrityInDos, DamagedPackagesTestAndListMode)
             scenario::HostRun hostRun = scenario::RunHostPack(host.Path(), {row.sArgs});
             EXPECT_EQ(row.nStatus, hostRun.nStatus);
             EXPECT_FALSE(hostRun.sOut.empty() && row.nStatus != 2) << "the host printed nothing";
-            EXPECT_EQ(WithCrLf(hostRun.sOut), c.Read(sP + "/OUT.TXT"));
+            std::string sExpected = WithCrLf(hostRun.sOut);
+            EXPECT_EQ(bFreedos ? WithoutEmptyLines(sExpected) : sExpected, c.Read(sP + "/OUT.TXT"));
         } else {
             EXPECT_EQ("", c.Read(sP + "/OUT.TXT"));
         }
@@ -117,5 +141,7 @@ TEST(IntegrityInDos, DamagedPackagesTestAndListMode)
     }
     EXPECT_EQ(Names{}, d.List()) << "a file was written on the drive that is too small";
 }
+
+KORM_RUN_ON_EACH_MACHINE(IntegrityInDos);
 
 }  // namespace

@@ -4,6 +4,7 @@
 // directory, made when missing and removed again when empty.
 #include <gtest/gtest.h>
 
+#include "machines.h"
 #include "scenario_support.h"
 
 namespace {
@@ -11,9 +12,11 @@ namespace {
 using scenario::CrLf;
 using Names = std::vector<std::string>;
 
-TEST(TargetSafetyInDos, UserFilesStayWhateverTheCommandsDo)
+class TargetSafetyInDos : public scenario::OnEachMachine {};
+
+TEST_P(TargetSafetyInDos, UserFilesStayWhateverTheCommandsDo)
 {
-    KORM_REQUIRE_DOSBOX();
+    KORM_REQUIRE_MACHINE(GetParam());
     const std::string sUser = "the user's readme\r\n";
     const std::string sCarried = "the carried readme\r\n";
 
@@ -29,7 +32,7 @@ TEST(TargetSafetyInDos, UserFilesStayWhateverTheCommandsDo)
     c.MakeDir("R0/SUB");
     c.Write("R0/SUB/README.TXT", sUser);
     asLines.push_back("CD \\R0");
-    asLines.push_back("KORMIDEX > C:\\R0\\OUT.TXT");
+    scenario::AppendWithOutput(GetParam(), &asLines, "KORMIDEX", "R0/OUT.TXT");
     dosbox::AppendSaveErrorlevel(&asLines, "C:\\R0\\RC.TXT");
     asLines.push_back("CD \\");
 
@@ -41,7 +44,7 @@ TEST(TargetSafetyInDos, UserFilesStayWhateverTheCommandsDo)
                                         "CmdLine=ECHO ran>C:\\R1\\MARK.TXT"})));
     c.Write("R1/README.TXT", sUser);
     asLines.push_back("CD \\R1");
-    asLines.push_back("KORMIDEX > C:\\R1\\OUT.TXT");
+    scenario::AppendWithOutput(GetParam(), &asLines, "KORMIDEX", "R1/OUT.TXT");
     dosbox::AppendSaveErrorlevel(&asLines, "C:\\R1\\RC.TXT");
     asLines.push_back("CD \\");
 
@@ -52,12 +55,12 @@ TEST(TargetSafetyInDos, UserFilesStayWhateverTheCommandsDo)
                                   CrLf({"[files]", "F1=A.TXT", "[Command1]",
                                         "CmdLine=COPY C:\\NEW\\DEEP\\A.TXT C:\\R2\\SEEN.TXT"})));
     asLines.push_back("CD \\R2");
-    asLines.push_back("KORMIDEX -UC:\\NEW\\DEEP > C:\\R2\\OUT.TXT");
+    scenario::AppendWithOutput(GetParam(), &asLines, "KORMIDEX -UC:\\NEW\\DEEP", "R2/OUT.TXT");
     dosbox::AppendSaveErrorlevel(&asLines, "C:\\R2\\RC.TXT");
     asLines.push_back("C:");
     asLines.push_back("CD \\");
 
-    dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
+    scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "R0/RC.TXT"));
@@ -77,5 +80,7 @@ TEST(TargetSafetyInDos, UserFilesStayWhateverTheCommandsDo)
         << "A.TXT was not in C:\\NEW\\DEEP\\ while the command ran";
     EXPECT_FALSE(c.Exists("NEW")) << "the levels made were not removed";
 }
+
+KORM_RUN_ON_EACH_MACHINE(TargetSafetyInDos);
 
 }  // namespace

@@ -339,6 +339,27 @@ std::string ReadScreen(Monitor* pMonitor)
     return ScreenText(sBytes);
 }
 
+// The bytes written to the hard disk so far, from the monitor's block
+// statistics; -1 when the answer does not hold them. The device's entry
+// holds the counts of its image file's layer too (not kept: zero): the
+// largest count of the entry is the device's.
+int64_t HardDiskWrites(Monitor* pMonitor)
+{
+    std::string sAnswer = pMonitor->Execute("query-blockstats");
+    size_t n = sAnswer.find("\"ide0-hd0\"");
+    if (n == std::string::npos)
+        return -1;
+    size_t nEnd = std::min(sAnswer.find("\"device\"", n), sAnswer.size());
+    int64_t llMost = -1;
+    while ((n = sAnswer.find("\"wr_bytes\"", n)) < nEnd) {
+        n = sAnswer.find_first_of("0123456789", n);
+        if (n == std::string::npos)
+            break;
+        llMost = std::max<int64_t>(llMost, std::stoll(sAnswer.substr(n, 20)));
+    }
+    return llMost;
+}
+
 std::string DriveDevice(char chDrive)
 {
     return std::string("floppy") + (std::toupper(static_cast<unsigned char>(chDrive)) == 'B' ? "1" : "0");
@@ -363,6 +384,13 @@ std::string UnavailableReason()
 Step WaitFor(const std::string& sText)
 {
     return Step{Action::WaitFor, sText};
+}
+
+Step WaitForWrites(uint64_t ullBytes)
+{
+    Step step{Action::WaitForWrites, ""};
+    step.ullBytes = ullBytes;
+    return step;
 }
 
 Step Insert(char chDrive, const std::string& sDisk)
@@ -601,13 +629,16 @@ FreedosResult RunFreedosBatch(const dosbox::DosFolder& c, const std::vector<std:
 
     std::string sRaw;
     size_t nStep = 0, nSearchFrom = 0;
+    int64_t llWritesAtStep = -1;  // C:'s writes when the waiting WaitForWrites step was reached
     auto resumeAt = Clock::now();
+    auto nextScreenLook = Clock::now();
     int nStatus = 0;
     bool bExited = false;
     auto DoStep = [&](const Step& step) {
         switch (step.action) {
         case Action::WaitFor:
         case Action::WaitForScreen:
+        case Action::WaitForWrites:
             break;
         case Action::Insert: {
             auto it = imagePaths.find(step.sText);
@@ -668,8 +699,15 @@ FreedosResult RunFreedosBatch(const dosbox::DosFolder& c, const std::vector<std:
             bExited = true;
             break;
         }
+        // The screen is read through the monitor: every 500 ms.
+        std::string sScreen;
+        if (!options.asStopOn.empty() && Clock::now() >= nextScreenLook) {
+            sScreen = ReadScreen(&monitor);
+            nextScreenLook = Clock::now() + std::chrono::milliseconds(500);
+        }
         for (const std::string& sStop : options.asStopOn)
-            if (!result.bStopped && result.sConsole.find(sStop) != std::string::npos) {
+            if (!result.bStopped
+                && (result.sConsole.find(sStop) != std::string::npos || sScreen.find(sStop) != std::string::npos)) {
                 result.bStopped = true;
                 result.sStoppedOn = sStop;
             }
@@ -692,6 +730,20 @@ FreedosResult RunFreedosBatch(const dosbox::DosFolder& c, const std::vector<std:
                     resumeAt = Clock::now() + std::chrono::milliseconds(200);
                     break;
                 }
+            }
+            if (step.action == Action::WaitForWrites) {
+                int64_t llWrites = HardDiskWrites(&monitor);
+                if (llWrites < 0) {
+                    sLog += "the monitor gives no write count for C:\n";
+                } else if (llWritesAtStep < 0) {
+                    llWritesAtStep = llWrites;
+                    resumeAt = Clock::now() + std::chrono::milliseconds(20);
+                    break;
+                } else if (static_cast<uint64_t>(llWrites - llWritesAtStep) < step.ullBytes) {
+                    resumeAt = Clock::now() + std::chrono::milliseconds(20);
+                    break;
+                }
+                llWritesAtStep = -1;
             }
             DoStep(step);
             ++nStep;

@@ -33,7 +33,8 @@
 // redirected reaches it; a few interpreter texts are written straight to
 // video memory and show only in a Screen() snapshot. Steps run in order
 // while the console is read: wait for a text, swap or empty a floppy drive,
-// type, send Ctrl-C or Ctrl-Break from the keyboard, pause. FreeDOS sees a
+// type, send Ctrl-C or Ctrl-Break from the keyboard, pause, wait for writes
+// to C:. FreeDOS sees a
 // swapped floppy only when the drive has been idle for about 2 s (the BIOS
 // reports no change line), so pause about 3 s after a swap before the key
 // that makes DOS look at the disk. Every run is bounded by its timeout.
@@ -63,13 +64,14 @@ namespace freedos {
 // Why FreeDOS cannot run here ("" when it can).
 std::string UnavailableReason();
 
-enum class Action { WaitFor, WaitForScreen, Insert, Eject, Type, CtrlC, CtrlBreak, Pause, Screen };
+enum class Action { WaitFor, WaitForScreen, WaitForWrites, Insert, Eject, Type, CtrlC, CtrlBreak, Pause, Screen };
 
 struct Step {
     Action action;
     std::string sText;      // WaitFor: console text; Insert: disk name; Type: bytes typed
     char chDrive = 'A';     // Insert, Eject: 'A' or 'B'
     int nMilliseconds = 0;  // Pause
+    uint64_t ullBytes = 0;  // WaitForWrites
 };
 
 // Waits until sText appears on the console behind the end of the previous
@@ -78,6 +80,10 @@ Step WaitFor(const std::string& sText);
 // Waits until sText is on the text screen (for the texts that go to video
 // memory only and never reach the console).
 Step WaitForScreen(const std::string& sText);
+// Waits until the hard disk C: has taken ullBytes of writes more than it had
+// when the step was reached: a way to act in the middle of a long write
+// that the console does not show.
+Step WaitForWrites(uint64_t ullBytes);
 // Puts the named disk of FreedosOptions::aDisks into the drive (a swap).
 Step Insert(char chDrive, const std::string& sDisk);
 // Takes the disk out: the drive is empty.
@@ -104,8 +110,9 @@ struct FreedosOptions {
     std::vector<dosbox::DosMount> aMounts;
     std::vector<SwapDisk> aDisks;
     std::vector<Step> aSteps;
-    // Console texts that end the run at once (bStopped), say a question the
-    // scenario must never see.
+    // Texts that end the run at once (bStopped) when the console or a
+    // Screen() snapshot shows them, say a question the scenario must never
+    // see (DOS's critical-error question shows on the screen only).
     std::vector<std::string> asStopOn;
     // Lines added to CONFIG.SYS (BREAK=ON, say).
     std::vector<std::string> asConfigLines;

@@ -190,7 +190,7 @@ bool CopyTreeOut(const Image& image, const std::string& sHostDir, const std::vec
 }
 
 // A hard disk image of about ulKilobytes with one FAT partition from
-// sector 63, formatted; returns the spec of the partition.
+// sector 63, formatted; *pImage names the partition for mtools ("FILE@@OFFSET").
 bool MakeHardDisk(const std::string& sPath, uint32_t ulKilobytes, std::string* psLog, Image* pImage)
 {
     uint32_t ulCylinders = (ulKilobytes * 2 + PARTITION_START + HEADS * SECTORS_PER_TRACK - 1) / (HEADS * SECTORS_PER_TRACK);

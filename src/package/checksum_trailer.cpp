@@ -62,6 +62,17 @@ int StartsSignature(const unsigned char* p, uint32_t nSize)
     return plat::memcmp(p, g_achTrailerSignature, nSize) == 0 ? 1 : 0;
 }
 
+int IsFooter(const unsigned char* p, uint32_t ulLength)
+{
+    CRCFOOTER footer;
+    plat::memcpy(&footer, p, FOOTER_SIZE);
+    uint32_t ulSize = TrailerSize(footer.nCount);
+    return StartsSignature(p, TRAILER_SIGNATURE_SIZE) && ulSize <= ulLength
+                   && footer.ulPayloadEnd == ulLength - ulSize
+               ? 1
+               : 0;
+}
+
 int DecodeTrailer(const unsigned char* p, uint16_t nCount, uint32_t ulPayloadEnd,
                   uint32_t* pulFileCrc, uint32_t* pulHeadCrc)
 {

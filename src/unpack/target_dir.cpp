@@ -31,11 +31,13 @@ bool IsDots(const char* p, size_t n, size_t nDots)
     return true;
 }
 
-// szTargetPath with a final separator where it needs one, in a new block.
-char* NormalisedCopy(const char* szTargetPath)
+// szTargetPath with a final separator where it needs one, in a new block;
+// a final ':' needs none where it ends a drive.
+char* NormalisedCopy(const char* szTargetPath, bool bDriveLetters)
 {
     size_t nLen = plat::strlen(szTargetPath);
-    bool bAdd = nLen != 0 && !IsSeparator(szTargetPath[nLen - 1]) && szTargetPath[nLen - 1] != ':';
+    bool bAdd = nLen != 0 && !IsSeparator(szTargetPath[nLen - 1])
+                && (szTargetPath[nLen - 1] != ':' || !bDriveLetters);
     char* sz = static_cast<char*>(plat::malloc(nLen + 2));
     if (sz != nullptr) {
         plat::strcpy(sz, szTargetPath);
@@ -45,13 +47,36 @@ char* NormalisedCopy(const char* szTargetPath)
     return sz;
 }
 
-// Makes each missing level of szPath (which ends in a separator); the
-// typed stretch of pMade grows by each level once it is made. The level
-// being looked at is cut off at its end in place and put back afterwards.
-int MakeLevels(char* szPath, MADELEVELS* pMade)
+// 0 when the drive that szTargetPath names can take the files, else
+// TARGET_NO_DRIVE after one line. *pbLetters tells whether "X:" names a
+// drive at all.
+int CheckDrive(const char* szTargetPath, bool* pbLetters)
 {
-    LEVELSPAN* pSpan = &pMade->aSpan[0];
-    size_t nStart = DriveLength(szPath);
+    *pbLetters = true;
+    if (DriveLength(szTargetPath) == 0)
+        return TARGET_READY;
+    switch (plat::drivestate(szTargetPath[0])) {
+    case plat::DRIVE_MISSING:
+        plat::eprintf("target path \"%s\" names drive %c:, which does not exist\n", szTargetPath,
+                      szTargetPath[0] & ~0x20);
+        return TARGET_NO_DRIVE;
+    case plat::DRIVE_NOT_READY:
+        plat::eprintf("target path \"%s\" names drive %c:, which is not ready\n", szTargetPath,
+                      szTargetPath[0] & ~0x20);
+        return TARGET_NO_DRIVE;
+    case plat::DRIVE_NO_LETTERS:
+        *pbLetters = false;
+        return TARGET_READY;
+    default:
+        return TARGET_READY;
+    }
+}
+
+// Finds the first level of szPath (which ends in a separator) that does
+// not exist, from nStart on; every level behind it is missing too. The
+// level being looked at is cut off at its end in place and put back.
+int FindMissingLevels(char* szPath, size_t nStart, TARGETPLAN* pPlan)
+{
     for (size_t i = nStart; szPath[i] != '\0'; ++i) {
         if (!IsSeparator(szPath[i]))
             continue;
@@ -63,28 +88,53 @@ int MakeLevels(char* szPath, MADELEVELS* pMade)
         // Below a level made now, ".." would lead to levels that the
         // clean-up could not find again from the target.
         if (IsDots(szPath + nBegin, nComponent, 2)) {
-            if (pSpan->nEnd == 0)
+            if (pPlan->nToMake == 0)
                 continue;
             plat::eprintf("target path \"%s\" goes up out of a directory that it makes\n", szPath);
             return TARGET_CLIMBS;
         }
+        if (pPlan->nToMake != 0) {
+            ++pPlan->nToMake;
+            continue;
+        }
         char chSaved = szPath[i];
         szPath[i] = '\0';
-        int rc = TARGET_READY;
         int nExists = plat::exists(szPath);
-        if (nExists < 0) {
+        if (nExists < 0)
             plat::eprintf("cannot tell whether directory \"%s\" exists\n", szPath);
-            rc = TARGET_CANNOT_TELL;
-        } else if (nExists == 0) {
-            if (pSpan->nEnd == 0)
-                pSpan->nFirst = nBegin;
-            if (plat::mkdir(szPath) != 0) {
-                plat::eprintf("cannot create directory \"%s\"\n", szPath);
-                rc = TARGET_CANNOT_CREATE;
-            } else {
-                pSpan->nEnd = i;
-            }
+        szPath[i] = chSaved;
+        if (nExists < 0)
+            return TARGET_CANNOT_TELL;
+        if (nExists == 0) {
+            pPlan->nFirstMissing = nBegin;
+            pPlan->nToMake = 1;
         }
+    }
+    return TARGET_READY;
+}
+
+// Makes the levels of szPath from nFirst on, each of whose parents exists
+// by then; the typed stretch of pMade grows by each level once it is made.
+int MakeLevels(char* szPath, size_t nFirst, MADELEVELS* pMade)
+{
+    LEVELSPAN* pSpan = &pMade->aSpan[0];
+    pSpan->nFirst = nFirst;
+    size_t nStart = nFirst;
+    for (size_t i = nFirst; szPath[i] != '\0'; ++i) {
+        if (!IsSeparator(szPath[i]))
+            continue;
+        size_t nComponent = i - nStart;
+        size_t nBegin = nStart;
+        nStart = i + 1;
+        if (nComponent == 0 || IsDots(szPath + nBegin, nComponent, 1))
+            continue;
+        char chSaved = szPath[i];
+        szPath[i] = '\0';
+        int rc = plat::mkdir(szPath) == 0 ? TARGET_READY : TARGET_CANNOT_CREATE;
+        if (rc == TARGET_READY)
+            pSpan->nEnd = i;
+        else
+            plat::eprintf("cannot create directory \"%s\"\n", szPath);
         szPath[i] = chSaved;
         if (rc != TARGET_READY)
             return rc;
@@ -176,21 +226,71 @@ void RemoveMadeLevels(MADELEVELS* pMade)
     }
 }
 
-int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMade)
+int PlanTarget(const char* szTargetPath, TARGETPLAN* pPlan)
 {
-    *pszTargetDir = nullptr;
-    pMade->pSpan = nullptr;
-    char* szTyped = NormalisedCopy(szTargetPath);
+    pPlan->szTyped = nullptr;
+    pPlan->szExisting = nullptr;
+    pPlan->nFirstMissing = 0;
+    pPlan->nToMake = 0;
+    bool bLetters = true;
+    int rc = CheckDrive(szTargetPath, &bLetters);
+    if (rc != TARGET_READY)
+        return rc;
+    char* szTyped = NormalisedCopy(szTargetPath, bLetters);
     if (szTyped == nullptr) {
         plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
         return TARGET_NO_MEMORY;
     }
+    pPlan->szTyped = szTyped;
+    rc = FindMissingLevels(szTyped, bLetters ? DriveLength(szTyped) : 0, pPlan);
+    if (rc != TARGET_READY)
+        return rc;
+    // The deepest level that exists: the whole path, or the part in front
+    // of the first missing level.
+    size_t nExisting = pPlan->nToMake == 0 ? plat::strlen(szTyped) : pPlan->nFirstMissing;
+    char chSaved = szTyped[nExisting];
+    szTyped[nExisting] = '\0';
+    bool bNoMemory = false;
+    pPlan->szExisting = FullPathOf(szTyped, &bNoMemory);
+    szTyped[nExisting] = chSaved;
+    if (pPlan->szExisting != nullptr)
+        return TARGET_READY;
+    if (bNoMemory) {
+        plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
+        return TARGET_NO_MEMORY;
+    }
+    if (pPlan->nToMake == 0) {
+        plat::eprintf("target path \"%s\" is not a directory\n", szTyped);
+        return TARGET_NOT_DIRECTORY;
+    }
+    // What stands in front of the first missing level is no directory.
+    size_t nEnd = pPlan->nFirstMissing;
+    while (!IsSeparator(szTyped[nEnd]))
+        ++nEnd;
+    szTyped[nEnd] = '\0';
+    plat::eprintf("cannot create directory \"%s\"\n", szTyped);
+    return TARGET_CANNOT_CREATE;
+}
+
+void ReleaseTargetPlan(TARGETPLAN* pPlan)
+{
+    plat::free(pPlan->szTyped);
+    plat::free(pPlan->szExisting);
+    pPlan->szTyped = nullptr;
+    pPlan->szExisting = nullptr;
+}
+
+int PrepareTarget(const TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade)
+{
+    *pszTargetDir = nullptr;
+    pMade->pSpan = nullptr;
+    char* szTyped = pPlan->szTyped;
     LEVELSPAN* pTyped = &pMade->aSpan[0];
     pTyped->szPath = szTyped;
     pTyped->nFirst = 0;
     pTyped->nEnd = 0;
     pMade->pSpan = pTyped;
-    int rc = MakeLevels(szTyped, pMade);
+    int rc = pPlan->nToMake == 0 ? TARGET_READY : MakeLevels(szTyped, pPlan->nFirstMissing, pMade);
     if (rc == TARGET_READY) {
         bool bNoMemory = false;
         char* szFull = FullPathOf(szTyped, &bNoMemory);
@@ -200,7 +300,7 @@ int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMa
             pMade->pSpan = &pMade->aSpan[1];
             *pszTargetDir = szFull;
         } else if (bNoMemory) {
-            plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
+            plat::eprintf("not enough memory for the target path \"%s\"\n", szTyped);
             rc = TARGET_NO_MEMORY;
         } else {
             plat::eprintf("target path \"%s\" is not a directory\n", szTyped);
@@ -211,6 +311,5 @@ int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMa
         RemoveMadeLevels(pMade);
         pMade->pSpan = nullptr;
     }
-    plat::free(szTyped);
     return rc;
 }

@@ -1,4 +1,5 @@
-// The host has no drives; it reports drive C as current.
+// The host has no drives; it reports drive C as current, and "X:" in a path
+// is a name like any other.
 #include "platform/platform.h"
 
 namespace plat {
@@ -6,6 +7,11 @@ namespace plat {
 int getdisk()
 {
     return 2;
+}
+
+int drivestate(char)
+{
+    return DRIVE_NO_LETTERS;
 }
 
 }  // namespace plat

@@ -1,0 +1,50 @@
+// The int 21h functions that look at a drive as a whole, in the wrappers'
+// convention of int21.h: AX back when the carry flag is clear, minus the
+// DOS error code when it is set.
+#ifndef PLATFORM_DOS_DRIVE_CALLS_H
+#define PLATFORM_DOS_DRIVE_CALLS_H
+
+#include <stdint.h>
+
+#include "platform/dos/int21.h"
+
+namespace dos {
+
+enum { CURRENT_DIRECTORY_SIZE = 64 };
+
+// 47h current directory: DL = drive (0 = current, 1 = A), DS:SI = 64 bytes
+// -> the drive's current directory without drive and leading '\'. Fails
+// with 15 for a drive that does not exist; needs no disk in the drive.
+inline int32_t CurrentDirectoryOf(uint8_t bDrive, char* achOut)
+{
+    uint16_t unAx;
+    uint8_t bCarry;
+    __asm__ volatile("int $0x21\n\tsetc %1"
+                     : "=a"(unAx), "=qm"(bCarry)
+                     : "a"(static_cast<uint16_t>(0x4700)), "d"(static_cast<uint16_t>(bDrive)), "S"(achOut)
+                     : "memory", "cc");
+    return FromCarry(unAx, bCarry);
+}
+
+// 32h drive parameter block: DL = drive (0 = current, 1 = A) -> AL = 0 and
+// DS:BX = the block, or AL = FFh (an invalid drive, one that fails to read,
+// a FAT32 drive on some DOS). Returns the block as segment << 16 | offset,
+// 0 on failure; DS is kept.
+inline uint32_t DriveParameterBlock(uint8_t bDrive)
+{
+    uint16_t unAx;
+    uint16_t unBx;
+    uint16_t unSegment;
+    __asm__ volatile("pushw %%ds\n\tint $0x21\n\tmovw %%ds, %2\n\tpopw %%ds"
+                     : "=a"(unAx), "=b"(unBx), "=r"(unSegment)
+                     : "a"(static_cast<uint16_t>(0x3200)), "d"(static_cast<uint16_t>(bDrive))
+                     : "memory", "cc");
+    return (unAx & 0xFF) != 0 ? 0 : static_cast<uint32_t>(unSegment) << 16 | unBx;
+}
+
+// Offsets in a drive parameter block (DOS 2 and later).
+enum { DPB_BYTES_PER_SECTOR = 0x02, DPB_ROOT_ENTRIES = 0x09 };
+
+}  // namespace dos
+
+#endif

@@ -56,7 +56,8 @@ int exists(const char* szPath);
 // when none does, -1 when the directory cannot be read. Costs one reading of
 // the directory however many names are asked for.
 // When szFound is not null, the entry found is spelt there as the directory
-// holds it (nFoundSize bytes, cut to fit; "" when none is found).
+// holds it (nFoundSize bytes; 13 hold any spelling of a bare DOS name; ""
+// when none is found or the spelling does not fit).
 int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride, char* szFound,
                  size_t nFoundSize);
 // Creates the directory szPath, whose parent must exist; 0, or -1.

@@ -21,13 +21,6 @@ uint32_t AddCapped(uint32_t ul1, uint32_t ul2)
     return ul1 > kMax - ul2 ? kMax : ul1 + ul2;
 }
 
-uint32_t EntryBytes(uint32_t nEntries, uint32_t ulUnit)
-{
-    if (nEntries > kMax / DIRECTORY_ENTRY_SIZE)
-        return kMax;
-    return RoundUp(nEntries * DIRECTORY_ENTRY_SIZE, ulUnit);
-}
-
 uint16_t FilesWritten(const FILEHEADER* pfh, uint16_t nCount)
 {
     uint16_t n = 0;
@@ -48,15 +41,21 @@ uint32_t SpaceNeeded(const FILEHEADER* pfh, uint16_t nCount, uint32_t ulCluster)
     return ulTotal;
 }
 
-uint32_t EntrySpaceNeeded(uint32_t nFiles, uint16_t nToMake, int bFixed, uint32_t ulCluster)
+uint32_t EntrySpaceNeeded(uint16_t nFiles, uint16_t nToMake, int bFixed, uint32_t ulCluster)
 {
     uint32_t ulUnit = ulCluster == 0 ? 1 : ulCluster;
-    if (nToMake == 0)
-        return bFixed ? 0 : EntryBytes(nFiles, ulUnit);
-    uint32_t ulTotal = bFixed ? 0 : EntryBytes(1, ulUnit);
-    for (uint16_t i = 1; i < nToMake; ++i)
-        ulTotal = AddCapped(ulTotal, EntryBytes(3, ulUnit));
-    return AddCapped(ulTotal, EntryBytes(AddCapped(nFiles, 2), ulUnit));
+    uint32_t ulEntries = nFiles;
+    uint32_t ulTotal = 0;
+    if (nToMake != 0) {
+        if (!bFixed)
+            ulTotal = RoundUp(DIRECTORY_ENTRY_SIZE, ulUnit);
+        for (uint16_t i = 1; i < nToMake; ++i)
+            ulTotal = AddCapped(ulTotal, RoundUp(3 * DIRECTORY_ENTRY_SIZE, ulUnit));
+        // The deepest level is new: it grows, and holds "." and ".." too.
+        bFixed = 0;
+        ulEntries += 2;
+    }
+    return bFixed ? ulTotal : AddCapped(ulTotal, RoundUp(ulEntries * DIRECTORY_ENTRY_SIZE, ulUnit));
 }
 
 int CheckFreeSpace(const char* szDir, uint16_t nToMake, const FILEHEADER* pfh, uint16_t nCount)

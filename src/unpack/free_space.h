@@ -21,7 +21,7 @@ uint32_t SpaceNeeded(const FILEHEADER* pfh, uint16_t nCount, uint32_t ulCluster)
 // its space when bFixed), a unit for each level above the deepest one
 // (".", "..", the next level), and the deepest holding ".", ".." and the
 // nFiles entries, rounded up. 0xFFFFFFFF when it does not fit 32 bits.
-uint32_t EntrySpaceNeeded(uint32_t nFiles, uint16_t nToMake, int bFixed, uint32_t ulCluster);
+uint32_t EntrySpaceNeeded(uint16_t nFiles, uint16_t nToMake, int bFixed, uint32_t ulCluster);
 
 // UNPACK_DONE when the files and their entries fit the free space of the
 // drive that holds szDir, the deepest existing level of the target

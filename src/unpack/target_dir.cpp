@@ -55,21 +55,14 @@ int CheckDrive(const char* szTargetPath, bool* pbLetters)
     *pbLetters = true;
     if (DriveLength(szTargetPath) == 0)
         return TARGET_READY;
-    switch (plat::drivestate(szTargetPath[0])) {
-    case plat::DRIVE_MISSING:
-        plat::eprintf("target path \"%s\" names drive %c:, which does not exist\n", szTargetPath,
-                      szTargetPath[0] & ~0x20);
+    int nState = plat::drivestate(szTargetPath[0]);
+    if (nState == plat::DRIVE_MISSING || nState == plat::DRIVE_NOT_READY) {
+        plat::eprintf("target path \"%s\" names drive %c:, which %s\n", szTargetPath, szTargetPath[0] & ~0x20,
+                      nState == plat::DRIVE_MISSING ? "does not exist" : "is not ready");
         return TARGET_NO_DRIVE;
-    case plat::DRIVE_NOT_READY:
-        plat::eprintf("target path \"%s\" names drive %c:, which is not ready\n", szTargetPath,
-                      szTargetPath[0] & ~0x20);
-        return TARGET_NO_DRIVE;
-    case plat::DRIVE_NO_LETTERS:
-        *pbLetters = false;
-        return TARGET_READY;
-    default:
-        return TARGET_READY;
     }
+    *pbLetters = nState != plat::DRIVE_NO_LETTERS;
+    return TARGET_READY;
 }
 
 // Finds the first level of szPath (which ends in a separator) that does

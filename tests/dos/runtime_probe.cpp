@@ -359,6 +359,13 @@ int ProbePaths()
     printf("free above 0 %d, whole clusters %d\n", ulFree > 0, ulCluster >= 512 && ulFree % ulCluster == 0);
     Show("diskfree relative", plat::diskfree("SUB\\", &ulFree, &ulCluster));
     Show("diskfree missing drive", plat::diskfree("Q:\\", &ulFree, &ulCluster));
+    Show("drivestate C", plat::drivestate('C'));
+    Show("drivestate q", plat::drivestate('q'));
+    Show("freeentries root", plat::freeentries("C:\\"));
+    Show("freeentries SUB", plat::freeentries("C:\\SUB\\"));
+    char szFound[13] = "stale";
+    Show("findexisting spelling", plat::findexisting("C:\\", "n.txt", 1, 13, szFound, sizeof szFound));
+    printf("spelt [%s]\n", szFound);
     plat::remove("N.TXT");
     return 0;
 }

@@ -838,9 +838,9 @@ int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t 
         }
     }
     if (szFound != nullptr && nFoundSize != 0) {
-        size_t n = std::min(sSpelling.size(), nFoundSize - 1);
-        std::memcpy(szFound, sSpelling.data(), n);
-        szFound[n] = '\0';
+        if (sSpelling.size() >= nFoundSize)
+            sSpelling.clear();
+        std::memcpy(szFound, sSpelling.c_str(), sSpelling.size() + 1);
     }
     fake::Log(fake::OP_FINDEXISTING, szDir, -1, nCount, nResult);
     return nResult;

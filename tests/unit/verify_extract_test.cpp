@@ -209,7 +209,7 @@ TEST_F(VerifyExtractTest, EntrySpaceCountsEntriesAndMadeLevelsInClusters)
 {
     const struct {
         const char* szName;
-        uint32_t nFiles;
+        uint16_t nFiles;
         uint16_t nToMake;
         int bFixed;
         uint32_t ulCluster;
@@ -226,7 +226,8 @@ TEST_F(VerifyExtractTest, EntrySpaceCountsEntriesAndMadeLevelsInClusters)
         {"made_level_under_a_fixed_root", 14, 1, 1, 512, 512},
         {"each_level_above_the_deepest_takes_a_cluster", 1, 3, 0, 2048, 2048 + 2 * 2048 + 2048},
         {"unknown_cluster_counts_bytes", 3, 1, 0, 0, 32 + 5 * 32},
-        {"entries_past_32_bits_saturate", 0xFFFFFFFFu, 0, 0, 512, 0xFFFFFFFFu},
+        {"most_files_a_table_holds", 0xFFFF, 0, 0, 512, 0xFFFFu * 32 + 32},
+        {"rounding_past_32_bits_saturates", 1, 2, 0, 0xFFFFFFFFu, 0xFFFFFFFFu},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);

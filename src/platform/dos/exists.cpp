@@ -55,12 +55,9 @@ int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t 
             EntryForm(find.szName, achForm);
             int nBefore = nFirst;
             nFirst = FirstNameWithForm(achForm, pNames, nFirst, nStride);
-            if (nFirst != nBefore && szFound != nullptr && nFoundSize != 0) {
-                size_t n = 0;
-                for (; find.szName[n] != '\0' && n + 1 < nFoundSize; ++n)
-                    szFound[n] = find.szName[n];
-                szFound[n] = '\0';
-            }
+            // A name DOS gives fits any buffer of a bare name's size.
+            if (nFirst != nBefore && szFound != nullptr && nFoundSize >= sizeof find.szName)
+                strcpy(szFound, find.szName);
         }
         if (nFirst > 0)
             lRaw = dos::FindNext();

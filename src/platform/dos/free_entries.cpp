@@ -13,16 +13,14 @@ namespace {
 
 enum { ATTRIBUTES_EVERY_FILE = 0x16, ATTRIBUTE_LABEL = 0x08 };
 
-// The entries a search of szPattern with unAttributes finds, counting only
-// those that have one of the bits of bWanted (any, when it is 0).
-uint16_t CountEntries(const char* szPattern, uint16_t unAttributes, uint8_t bWanted)
+// The entries a search of szPattern with unAttributes finds.
+uint16_t CountEntries(const char* szPattern, uint16_t unAttributes)
 {
     dos::FINDDATA find;
     dos::SetTransferArea(&find);
     uint16_t n = 0;
     for (int32_t lRaw = dos::FindFirst(szPattern, unAttributes); lRaw >= 0; lRaw = dos::FindNext())
-        if (bWanted == 0 || (find.bAttributes & bWanted) != 0)
-            ++n;
+        ++n;
     return n;
 }
 
@@ -49,8 +47,9 @@ int32_t freeentries(const char* szDir)
     char achPattern[DOS_PATH_SIZE];
     if (SearchPattern(szDir, achPattern, sizeof achPattern) < 0)
         return DIRECTORY_GROWS;
-    uint32_t ulUsed = CountEntries(achPattern, ATTRIBUTES_EVERY_FILE, 0);
-    ulUsed += CountEntries(achPattern, ATTRIBUTE_LABEL, ATTRIBUTE_LABEL);
+    // A search for the label alone finds only the label.
+    uint32_t ulUsed = CountEntries(achPattern, ATTRIBUTES_EVERY_FILE);
+    ulUsed += CountEntries(achPattern, ATTRIBUTE_LABEL);
     return ulUsed >= unRoot ? 0 : static_cast<int32_t>(unRoot - ulUsed);
 }
 

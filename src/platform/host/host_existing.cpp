@@ -58,11 +58,8 @@ int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t 
             if (pn != pnOrder + nCount && CompareIgnoringCase(Name(*pn), szEntry) == 0 &&
                 *pn < nFirst) {
                 nFirst = *pn;
-                if (szFound != nullptr && nFoundSize != 0) {
-                    size_t nLen = std::min(::strlen(szEntry), nFoundSize - 1);
-                    ::memcpy(szFound, szEntry, nLen);
-                    szFound[nLen] = '\0';
-                }
+                if (szFound != nullptr && ::strlen(szEntry) < nFoundSize)
+                    ::strcpy(szFound, szEntry);
             }
         }
         if (errno == 0)

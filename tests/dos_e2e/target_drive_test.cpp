@@ -71,7 +71,8 @@ TEST(TargetDriveInFreedos, EntriesMustFitTheFloppyAndAnEmptyDriveIsNotReady)
     };
     const Row rows[] = {
         // 42 clusters of data and 3 for the 44 entries of B:\APP: 45 > 44.
-        {"entries_of_a_made_level_do_not_fit", 42, "B:\\APP", 14, "they need 23040 bytes, 22528 bytes are free"},
+        // (The console wraps the line after 80 characters.)
+        {"entries_of_a_made_level_do_not_fit", 42, "B:\\APP", 14, "they need 23040 bytes, 22528"},
         {"more_files_than_free_root_entries", 5, "B:\\", 14, "the files need 5, 4 are free"},
         {"as_many_files_as_free_root_entries", 4, "B:\\", 0, ""},
         // 41 clusters of data and 3 for the 43 entries of B:\APP: all 44.

@@ -10,18 +10,16 @@
 
 namespace dos {
 
-enum { CURRENT_DIRECTORY_SIZE = 64 };
-
-// 47h current directory: DL = drive (0 = current, 1 = A), DS:SI = 64 bytes
-// -> the drive's current directory without drive and leading '\'. Fails
-// with 15 for a drive that does not exist; needs no disk in the drive.
-inline int32_t CurrentDirectoryOf(uint8_t bDrive, char* achOut)
+// 4408h removable media: BL = drive (0 = current, 1 = A) -> AX = 0 for a
+// removable medium, 1 for a fixed one. Fails with 15 for a drive that does
+// not exist; the driver answers without reading the disk.
+inline int32_t RemovableMedia(uint8_t bDrive)
 {
     uint16_t unAx;
     uint8_t bCarry;
     __asm__ volatile("int $0x21\n\tsetc %1"
                      : "=a"(unAx), "=qm"(bCarry)
-                     : "a"(static_cast<uint16_t>(0x4700)), "d"(static_cast<uint16_t>(bDrive)), "S"(achOut)
+                     : "a"(static_cast<uint16_t>(0x4408)), "b"(static_cast<uint16_t>(bDrive))
                      : "memory", "cc");
     return FromCarry(unAx, bCarry);
 }

@@ -64,13 +64,10 @@ int StartsSignature(const unsigned char* p, uint32_t nSize)
 
 int IsFooter(const unsigned char* p, uint32_t ulLength)
 {
-    CRCFOOTER footer;
-    plat::memcpy(&footer, p, FOOTER_SIZE);
-    uint32_t ulSize = TrailerSize(footer.nCount);
+    const CRCFOOTER* pFooter = reinterpret_cast<const CRCFOOTER*>(p);
+    uint32_t ulSize = TrailerSize(pFooter->nCount);
     return StartsSignature(p, TRAILER_SIGNATURE_SIZE) && ulSize <= ulLength
-                   && footer.ulPayloadEnd == ulLength - ulSize
-               ? 1
-               : 0;
+           && pFooter->ulPayloadEnd == ulLength - ulSize;
 }
 
 int DecodeTrailer(const unsigned char* p, uint16_t nCount, uint32_t ulPayloadEnd,

@@ -47,11 +47,11 @@ uint32_t EntrySpaceNeeded(uint16_t nFiles, uint16_t nToMake, int bFixed, uint32_
     uint32_t ulEntries = nFiles;
     uint32_t ulTotal = 0;
     if (nToMake != 0) {
-        if (!bFixed)
-            ulTotal = RoundUp(DIRECTORY_ENTRY_SIZE, ulUnit);
-        for (uint16_t i = 1; i < nToMake; ++i)
-            ulTotal = AddCapped(ulTotal, RoundUp(3 * DIRECTORY_ENTRY_SIZE, ulUnit));
-        // The deepest level is new: it grows, and holds "." and ".." too.
+        // A unit for the entry in the parent unless its entries are fixed,
+        // and one for each level above the deepest; the deepest is new, so
+        // it grows and holds "." and ".." too.
+        for (uint16_t i = bFixed ? 1 : 0; i < nToMake; ++i)
+            ulTotal = AddCapped(ulTotal, ulUnit);
         bFixed = 0;
         ulEntries += 2;
     }

@@ -65,10 +65,12 @@ int CheckDrive(const char* szTargetPath, bool* pbLetters)
     return TARGET_READY;
 }
 
-// Finds the first level of szPath (which ends in a separator) that does
-// not exist, from nStart on; every level behind it is missing too. The
-// level being looked at is cut off at its end in place and put back.
-int FindMissingLevels(char* szPath, size_t nStart, TARGETPLAN* pPlan)
+// Goes through the levels of szPath (which ends in a separator) from
+// nStart on, each cut off at its end in place while it is handled. Without
+// pMade it finds the first level that does not exist, every level behind
+// it being missing too; with pMade it makes each level (their parents exist
+// by then), the typed stretch of pMade growing by each one made.
+int WalkLevels(char* szPath, size_t nStart, TARGETPLAN* pPlan, MADELEVELS* pMade)
 {
     for (size_t i = nStart; szPath[i] != '\0'; ++i) {
         if (!IsSeparator(szPath[i]))
@@ -86,48 +88,30 @@ int FindMissingLevels(char* szPath, size_t nStart, TARGETPLAN* pPlan)
             plat::eprintf("target path \"%s\" goes up out of a directory that it makes\n", szPath);
             return TARGET_CLIMBS;
         }
-        if (pPlan->nToMake != 0) {
+        if (pMade == nullptr && pPlan->nToMake != 0) {
             ++pPlan->nToMake;
             continue;
         }
         char chSaved = szPath[i];
         szPath[i] = '\0';
-        int nExists = plat::exists(szPath);
-        if (nExists < 0)
-            plat::eprintf("cannot tell whether directory \"%s\" exists\n", szPath);
-        szPath[i] = chSaved;
-        if (nExists < 0)
-            return TARGET_CANNOT_TELL;
-        if (nExists == 0) {
-            pPlan->nFirstMissing = nBegin;
-            pPlan->nToMake = 1;
+        int rc = TARGET_READY;
+        if (pMade != nullptr) {
+            if (plat::mkdir(szPath) != 0) {
+                plat::eprintf("cannot create directory \"%s\"\n", szPath);
+                rc = TARGET_CANNOT_CREATE;
+            } else {
+                pMade->aSpan[0].nEnd = i;
+            }
+        } else {
+            int nExists = plat::exists(szPath);
+            if (nExists < 0) {
+                plat::eprintf("cannot tell whether directory \"%s\" exists\n", szPath);
+                rc = TARGET_CANNOT_TELL;
+            } else if (nExists == 0) {
+                pPlan->nFirstMissing = nBegin;
+                pPlan->nToMake = 1;
+            }
         }
-    }
-    return TARGET_READY;
-}
-
-// Makes the levels of szPath from nFirst on, each of whose parents exists
-// by then; the typed stretch of pMade grows by each level once it is made.
-int MakeLevels(char* szPath, size_t nFirst, MADELEVELS* pMade)
-{
-    LEVELSPAN* pSpan = &pMade->aSpan[0];
-    pSpan->nFirst = nFirst;
-    size_t nStart = nFirst;
-    for (size_t i = nFirst; szPath[i] != '\0'; ++i) {
-        if (!IsSeparator(szPath[i]))
-            continue;
-        size_t nComponent = i - nStart;
-        size_t nBegin = nStart;
-        nStart = i + 1;
-        if (nComponent == 0 || IsDots(szPath + nBegin, nComponent, 1))
-            continue;
-        char chSaved = szPath[i];
-        szPath[i] = '\0';
-        int rc = plat::mkdir(szPath) == 0 ? TARGET_READY : TARGET_CANNOT_CREATE;
-        if (rc == TARGET_READY)
-            pSpan->nEnd = i;
-        else
-            plat::eprintf("cannot create directory \"%s\"\n", szPath);
         szPath[i] = chSaved;
         if (rc != TARGET_READY)
             return rc;
@@ -235,7 +219,7 @@ int PlanTarget(const char* szTargetPath, TARGETPLAN* pPlan)
         return TARGET_NO_MEMORY;
     }
     pPlan->szTyped = szTyped;
-    rc = FindMissingLevels(szTyped, bLetters ? DriveLength(szTyped) : 0, pPlan);
+    rc = WalkLevels(szTyped, bLetters ? DriveLength(szTyped) : 0, pPlan, nullptr);
     if (rc != TARGET_READY)
         return rc;
     // The deepest level that exists: the whole path, or the part in front
@@ -273,17 +257,17 @@ void ReleaseTargetPlan(TARGETPLAN* pPlan)
     pPlan->szExisting = nullptr;
 }
 
-int PrepareTarget(const TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade)
+int PrepareTarget(TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade)
 {
     *pszTargetDir = nullptr;
     pMade->pSpan = nullptr;
     char* szTyped = pPlan->szTyped;
     LEVELSPAN* pTyped = &pMade->aSpan[0];
     pTyped->szPath = szTyped;
-    pTyped->nFirst = 0;
+    pTyped->nFirst = pPlan->nFirstMissing;
     pTyped->nEnd = 0;
     pMade->pSpan = pTyped;
-    int rc = pPlan->nToMake == 0 ? TARGET_READY : MakeLevels(szTyped, pPlan->nFirstMissing, pMade);
+    int rc = pPlan->nToMake == 0 ? TARGET_READY : WalkLevels(szTyped, pPlan->nFirstMissing, pPlan, pMade);
     if (rc == TARGET_READY) {
         bool bNoMemory = false;
         char* szFull = FullPathOf(szTyped, &bNoMemory);

@@ -57,7 +57,7 @@ void ReleaseTargetPlan(TARGETPLAN* pPlan);
 // levels as they are made (the typed form first, the absolute one once it
 // is known). On failure one line has been printed, the levels made are
 // removed again, and *pszTargetDir is null.
-int PrepareTarget(const TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade);
+int PrepareTarget(TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade);
 
 // Removes the levels pMade names, deepest first, those that are not empty
 // staying; uses no free store, so that a break handler may call it, also

@@ -11,9 +11,17 @@
 //   is written back into the folder (names in upper case, as DOS made them).
 // --cputype: the value of [cpu] cputype= (8086, 80186, 286, 386, ...).
 //
+// --timeout: seconds for one attempt; --attempts: runs started at most, a
+// run in which the emulator crashes being started again.
+// KORM_DOSBOXX_CRASH_RUNS=N in the environment makes the first N runs crash
+// on purpose at the end of the batch, before any file comes back (a test of
+// the retries).
+//
 // Exit status: 0 the batch ran to its end; 3 the emulator crashed on every
 // attempt; 4 the batch did not end within the timeout; 1 a usage or setup
-// error. The last line on standard output is "attempts: N crashes: M".
+// error. The last line on standard output is "attempts: N crashes: M"; on
+// standard error each crash, and the console of a run that did not finish.
+// A finished run leaves its console in KSTDOUT.TXT in the folder.
 "use strict";
 
 const fs = require("fs");
@@ -24,10 +32,11 @@ const END_MARKER = "KORM-DOSBOXX-END";
 const EXIT_FINISHED = 0, EXIT_SETUP = 1, EXIT_CRASHED = 3, EXIT_TIMED_OUT = 4;
 
 function parseArguments(argv) {
-    const options = { timeout: 60, attempts: 3, once: false };
+    const options = { timeout: 60, attempts: 3, once: false, crash: false };
     for (let i = 0; i < argv.length; ++i) {
         const name = argv[i];
         if (name === "--once") { options.once = true; continue; }
+        if (name === "--crash") { options.crash = true; continue; }
         if (i + 1 >= argv.length) throw new Error("missing value after " + name);
         const value = argv[++i];
         if (name === "--modules") options.modules = value;
@@ -112,30 +121,47 @@ async function runOnce(options) {
     let sStdout = "";
     await new Promise((resolve) => {
         ci.events().onStdout((sMessage) => {
+            process.stdout.write(sMessage);
             sStdout += sMessage;
             if (sStdout.includes("\n" + END_MARKER + "\r")) resolve();  // the echo, not the command line
         });
     });
-    const tree = await ci.fsTree();
-    for (const sRel of filesInTree(tree)) {
-        const contents = await ci.fsReadFile(sRel);
-        removeCaseTwin(options.folder, sRel);
-        const sHost = path.join(options.folder, sRel);
+    const aFiles = [];
+    for (const sRel of filesInTree(await ci.fsTree()))
+        aFiles.push({ sRel, contents: await ci.fsReadFile(sRel) });
+    if (options.crash)
+        throw new WebAssembly.RuntimeError("crash asked for by KORM_DOSBOXX_CRASH_RUNS");
+    // From here on synchronous to the exit: a crash can no longer come
+    // between the first file written back and the status.
+    for (const file of aFiles) {
+        removeCaseTwin(options.folder, file.sRel);
+        const sHost = path.join(options.folder, file.sRel);
         fs.mkdirSync(path.dirname(sHost), { recursive: true });
-        fs.writeFileSync(sHost, contents);
+        fs.writeFileSync(sHost, file.contents);
     }
-    fs.writeFileSync(path.join(options.folder, "KSTDOUT.TXT"), sStdout);
-    await Promise.race([ci.exit(), new Promise((resolve) => setTimeout(resolve, 2000))]);
+    process.exit(EXIT_FINISHED);
 }
 
-function runChild(options) {
+// One attempt in a child process, which streams the console on its
+// standard output.
+function runChild(options, bCrash) {
     const asArgs = [__filename, "--once", "--modules", options.modules, "--folder", options.folder,
-                    "--cputype", options.cputype];
+                    "--cputype", options.cputype, ...(bCrash ? ["--crash"] : [])];
     const r = childProcess.spawnSync(process.execPath, asArgs, {
         encoding: "utf8", timeout: options.timeout * 1000, killSignal: "SIGKILL", maxBuffer: 64 << 20 });
-    if (r.error && r.error.code === "ETIMEDOUT") return { status: EXIT_TIMED_OUT, sLog: r.stderr || "" };
-    if (r.status === null) return { status: EXIT_CRASHED, sLog: (r.stderr || "") + "killed by " + r.signal + "\n" };
-    return { status: r.status, sLog: r.stderr || "" };
+    const sConsole = r.stdout || "";
+    let status = r.status;
+    let sLog = r.stderr || "";
+    if (r.error && r.error.code === "ETIMEDOUT") {
+        status = EXIT_TIMED_OUT;
+        sLog += "no end within " + options.timeout + " s\n";
+    } else if (status === null) {
+        status = EXIT_CRASHED;
+        sLog += "killed by " + r.signal + "\n";
+    }
+    if (status !== EXIT_FINISHED && status !== EXIT_SETUP)
+        sLog += "console (its end):\n" + sConsole.slice(-4000) + "\n";
+    return { status, sLog, sConsole };
 }
 
 async function main() {
@@ -162,22 +188,23 @@ async function main() {
             process.exit(EXIT_CRASHED);
         });
         await runOnce(options);
-        process.exit(EXIT_FINISHED);
     }
 
     // The files go back into the folder only after a finished run, so each
     // attempt starts from the same C:.
+    const nCrashRuns = Number(process.env.KORM_DOSBOXX_CRASH_RUNS || 0);
     let nCrashes = 0, nAttempts = 0, status = EXIT_CRASHED;
     while (nAttempts < options.attempts) {
         ++nAttempts;
-        const r = runChild(options);
+        const r = runChild(options, nAttempts <= nCrashRuns);
         status = r.status;
         if (status === EXIT_CRASHED) {
             ++nCrashes;
             process.stderr.write("attempt " + nAttempts + ": " + r.sLog);
             continue;
         }
-        if (status !== EXIT_FINISHED) process.stderr.write(r.sLog);
+        if (status === EXIT_FINISHED) fs.writeFileSync(path.join(options.folder, "KSTDOUT.TXT"), r.sConsole);
+        else process.stderr.write(r.sLog);
         break;
     }
     process.stdout.write("attempts: " + nAttempts + " crashes: " + nCrashes + "\n");

@@ -44,7 +44,7 @@ std::string UnavailableReason()
 }
 
 DosboxxResult RunBatch(const std::string& sCpuType, const dosbox::DosFolder& c,
-                       const std::vector<std::string>& asLines, int nTimeoutSeconds, int nAttempts)
+                       const std::vector<std::string>& asLines, const DosboxxOptions& options)
 {
     std::string sBatch;
     for (const std::string& sLine : asLines)
@@ -54,15 +54,17 @@ DosboxxResult RunBatch(const std::string& sCpuType, const dosbox::DosFolder& c,
     support::RunOptions opts;
     opts.strCwd = c.Path();
     opts.args = {KORM_DOSBOXX_DRIVER, "--modules", KORM_DOSBOXX_MODULES, "--folder", c.Path(),
-                 "--cputype", sCpuType, "--timeout", std::to_string(nTimeoutSeconds),
-                 "--attempts", std::to_string(nAttempts)};
-    opts.nTimeoutMs = (nTimeoutSeconds + 10) * nAttempts * 1000;
+                 "--cputype", sCpuType, "--timeout", std::to_string(options.nTimeoutSeconds),
+                 "--attempts", std::to_string(options.nAttempts)};
+    opts.env["KORM_DOSBOXX_CRASH_RUNS"] = std::to_string(options.nCrashRuns);
+    opts.nTimeoutMs = (options.nTimeoutSeconds + 10) * options.nAttempts * 1000;
     support::Result run = support::Run(KORM_NODE, opts);
 
     DosboxxResult r;
     ParseAttempts(run.strOut, &r.nAttempts, &r.nCrashes);
     r.bFinished = run.nStatus == 0;
     r.bCrashed = run.nStatus == 3;
+    r.bTimedOut = run.nStatus == 4;
     std::ostringstream log;
     log << "DOSBox-X, cputype=" << sCpuType << ": driver status " << run.nStatus
         << (run.bTimedOut ? " (killed at the timeout)" : "") << ", " << r.nAttempts << " attempt(s), "

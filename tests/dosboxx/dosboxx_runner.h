@@ -35,9 +35,16 @@ namespace dosboxx {
 // Why DOSBox-X cannot run here ("" when it can).
 std::string UnavailableReason();
 
+struct DosboxxOptions {
+    int nTimeoutSeconds = 120;  // for one attempt
+    int nAttempts = 3;          // runs started at most; a crashed run is started again
+    int nCrashRuns = 0;         // the first n runs crash on purpose (a test of the retries)
+};
+
 struct DosboxxResult {
     bool bFinished = false;  // the batch ran to its end and the files came back
     bool bCrashed = false;   // the emulator crashed on every attempt
+    bool bTimedOut = false;  // the batch did not end within the timeout
     int nAttempts = 0;       // runs started; more than one when the emulator crashed
     int nCrashes = 0;
     std::string sLog;        // what the driver said, and the emulator's console
@@ -45,10 +52,11 @@ struct DosboxxResult {
 
 // Runs asLines as a batch in DOSBox-X with [cpu] cputype=sCpuType and the
 // folder c as C:. A run in which the emulator itself crashes is started
-// again, up to nAttempts runs in all. The runner's own files (KRUN.BAT,
-// KSTDOUT.TXT) are removed from c afterwards.
+// again from the same files, up to options.nAttempts runs in all; the files
+// come back into c only from a finished run. The runner's own files
+// (KRUN.BAT, KSTDOUT.TXT) are removed from c afterwards.
 DosboxxResult RunBatch(const std::string& sCpuType, const dosbox::DosFolder& c,
-                       const std::vector<std::string>& asLines, int nTimeoutSeconds = 120, int nAttempts = 3);
+                       const std::vector<std::string>& asLines, const DosboxxOptions& options = DosboxxOptions());
 
 }  // namespace dosboxx
 

@@ -12,8 +12,6 @@ namespace dosboxx {
 
 namespace {
 
-const char* const s_szPackageVersion = "8.4.2";
-
 std::string ModulePackageJson()
 {
     return std::string(KORM_DOSBOXX_MODULES) + "/node_modules/emulators/package.json";
@@ -37,9 +35,9 @@ std::string UnavailableReason()
     if (!sJson)
         return std::string("the npm package emulators is not installed in ") + KORM_DOSBOXX_MODULES
             + " (the build installs it with npm; see npm-install.log* there)";
-    if (sJson->find(std::string("\"version\": \"") + s_szPackageVersion + "\"") == std::string::npos)
+    if (sJson->find(std::string("\"version\": \"") + KORM_EMULATORS_VERSION + "\"") == std::string::npos)
         return std::string("the npm package emulators in ") + KORM_DOSBOXX_MODULES + " is not version "
-            + s_szPackageVersion;
+            + KORM_EMULATORS_VERSION;
     return "";
 }
 

@@ -5,6 +5,7 @@
 // 3.30 and 5.0. Each row first asks KCPU.COM which processor it got.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <ostream>
 #include <string>
@@ -124,7 +125,7 @@ TEST_P(ProcessorInDosboxx, OlderThan386IsRefusedBeforeAnythingElse)
     c.CopyIn(KORM_ERROR_TO_OUTPUT, "KERR.COM");
     LayOut(c, "P0", sPackage);
     LayOut(c, "P1", sPackage);
-    c.MakeDir("T");
+    c.MakeDir("T");  // the target on the host side; the installer makes C:\T\ and removes it
     std::vector<std::string> asLines = {"KCPU > CPU.TXT"};
     dosbox::AppendSaveErrorlevel(&asLines, "CPURC.TXT");
     AppendPackAndList(&asLines, "P0");

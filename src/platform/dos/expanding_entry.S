@@ -13,6 +13,11 @@
     .code16
     .arch i386
     .section .text.crt0.checked, "ax"
+
+TREE_SYMBOLS = 32
+TREE_TABLE = 32 + 2 * 288
+TABLE_BITS = 12
+
     .globl EntryChecked
 EntryChecked:
     cld
@@ -263,12 +268,27 @@ Peek:
     shrl %cl, %eax
     ret
 
-# Decode: SI = a tree (BuildTree) -> EAX = the next symbol, taken. Walks
-# the canonical code one bit at a time through the count of each length.
-# Keeps DI; clobbers CX, DX, SI, BP.
+# Decode: SI = a tree (BuildTree) -> EAX = the next symbol, taken. A code
+# of up to TABLE_BITS bits is looked up in the tree's table; a longer one is walked
+# one bit at a time through the count of each length. Keeps DI; clobbers
+# CX, DX, SI, BP.
 Decode:
     pushw %di
     call Peek
+    movw %ax, %di
+    andw $(1 << TABLE_BITS) - 1, %di
+    addw %di, %di
+    addw %si, %di
+    movw TREE_TABLE(%di), %ax
+    testw %ax, %ax
+    jz 3f
+    movzbl %ah, %ecx
+    shrb $4, %cl
+    addl %ecx, %ebx
+    andl $0x1FF, %eax
+    popw %di
+    ret
+3:  call Peek
     xorw %dx, %dx               # the code read so far
     xorw %bp, %bp               # the first code of the current length
     xorw %di, %di               # index of its first symbol
@@ -290,21 +310,27 @@ Decode:
     popw %si
     addw %di, %di
     addw %si, %di
-    movzwl 32(%di), %eax
+    movzwl TREE_SYMBOLS(%di), %eax
     popw %di
     ret
 
 # BuildTree: SI = CX code lengths (bytes), BP = the tree: 16 counts (words,
-# by length), then the symbols (words) ordered by code. Clobbers AX, CX,
-# DX, SI, DI.
+# by length), the symbols (words) ordered by code, and the table of the
+# codes of up to TABLE_BITS bits: a word for each value of the next
+# TABLE_BITS bits of the stream, each
+# the symbol plus its code length times 1000h, 0 for a longer code.
+# Clobbers AX, CX, DX, SI, DI.
 BuildTree:
     pushw %es
     pushw %ds
     popw %es
-    movw %bp, %di
     pushw %cx
+    movw %bp, %di
     movw $16, %cx
     xorw %ax, %ax
+    rep stosw
+    leaw TREE_TABLE(%bp), %di
+    movw $1 << TABLE_BITS, %cx
     rep stosw
     popw %cx
     pushw %cx
@@ -316,24 +342,53 @@ BuildTree:
     loop 1b
     popw %si
     popw %cx
-    xorw %ax, %ax               # offsets of each length's first symbol
+    xorw %ax, %ax               # index of each length's first symbol
+    xorw %dx, %dx               # each length's first code
     movw $2, %di
 2:  movw %ax, s_anOffsets(%di)
+    movw %dx, s_anCodes(%di)
     addw (%bp,%di), %ax
+    addw (%bp,%di), %dx
+    shlw $1, %dx
     addw $2, %di
     cmpw $32, %di
     jb 2b
+    movzwl %bp, %ebp
     xorw %dx, %dx               # the symbol
 3:  movzbw (%si), %di
     incw %si
     testw %di, %di
-    jz 4f
+    jz 6f
+    pushw %cx
+    pushw %si
+    movw %di, %cx               # the length
     addw %di, %di
     movzwl s_anOffsets(%di), %eax
     incw s_anOffsets(%di)
-    movzwl %bp, %ebp
-    movw %dx, 32(%ebp,%eax,2)
-4:  incw %dx
+    movw %dx, TREE_SYMBOLS(%ebp,%eax,2)
+    movw s_anCodes(%di), %ax
+    incw s_anCodes(%di)
+    cmpb $TABLE_BITS, %cl
+    ja 5f
+    xorw %si, %si               # the code, its first bit lowest
+    pushw %cx
+4:  shrw $1, %ax
+    rclw $1, %si
+    loop 4b
+    popw %cx
+    movw $1, %di                # fills every entry whose low bits are the code
+    shlw %cl, %di
+    shlw $12, %cx
+    orw %dx, %cx
+    addw %si, %si
+7:  movw %cx, TREE_TABLE(%bp,%si)
+    addw %di, %si
+    addw %di, %si
+    cmpw $2 << TABLE_BITS, %si
+    jb 7b
+5:  popw %si
+    popw %cx
+6:  incw %dx
     loop 3b
     popw %es
     ret
@@ -343,6 +398,7 @@ s_abOrder:
     .byte 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15
 
     .section .packed, "a"
+    .globl PackedData
 PackedData:
     .incbin "PACK.DFL"
 
@@ -354,9 +410,11 @@ s_nDistances:
     .skip 2
 s_anOffsets:
     .skip 32
+s_anCodes:
+    .skip 32
 s_literalTree:
-    .skip 32 + 2 * 288
+    .skip TREE_TABLE + (2 << TABLE_BITS)
 s_distanceTree:
-    .skip 32 + 2 * 32
+    .skip TREE_TABLE + (2 << TABLE_BITS)
 s_abLengths:
     .skip 288 + 32 + 4

@@ -55,6 +55,7 @@ SECTIONS
     }
     __work_top = ALIGN(ADDR(.bss) + SIZEOF(.bss) + __work_stack_size, 16);
     __work_paras = __work_top / 16;
+    __packed_data = PackedData;                    /* where the stream starts */
     __entry_checked = EntryChecked;                /* the end of the entry's 8086 code */
 
     /DISCARD/ :

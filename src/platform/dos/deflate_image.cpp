@@ -1,12 +1,14 @@
 // A build tool of the host: compresses the memory image of a DOS program
 // (code and initialised data, as program_image.ld links it) into a raw
-// deflate stream, and writes the linker assignments that the expanding
+// deflate stream (zopfli), and writes the linker assignments that the expanding
 // entry's link needs: the image's length and the paragraphs the whole
 // program takes once expanded (code plus its 64 KiB data segment).
 //   deflate_image IMAGE IMAGE.map OUT.dfl OUT.ld
 // Status 0, or 1 with a line on standard error. The same image always gives
 // the same bytes.
-#include <zlib.h>
+#include <zopfli/zopfli.h>
+
+#include <cstdlib>
 
 #include <cstdio>
 #include <fstream>
@@ -32,21 +34,19 @@ long MapSymbol(const char* szMap, const std::string& sName)
     return -1;
 }
 
-// Raw deflate (no zlib header or trailer) at the strongest setting; "" on failure.
+// Raw deflate (no zlib header or trailer) by zopfli's exhaustive search,
+// some 500 bytes shorter than zlib's level 9 here; "" on failure.
 std::string Deflate(const std::string& sIn)
 {
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-        return "";
-    std::string sOut(deflateBound(&z, sIn.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sIn.data()));
-    z.avail_in = static_cast<uInt>(sIn.size());
-    z.next_out = reinterpret_cast<Bytef*>(&sOut[0]);
-    z.avail_out = static_cast<uInt>(sOut.size());
-    int rc = deflate(&z, Z_FINISH);
-    sOut.resize(z.total_out);
-    deflateEnd(&z);
-    return rc == Z_STREAM_END ? sOut : "";
+    ZopfliOptions opts;
+    ZopfliInitOptions(&opts);
+    unsigned char* pOut = nullptr;
+    size_t nOut = 0;
+    ZopfliCompress(&opts, ZOPFLI_FORMAT_DEFLATE, reinterpret_cast<const unsigned char*>(sIn.data()), sIn.size(),
+                   &pOut, &nOut);
+    std::string sOut(reinterpret_cast<const char*>(pOut), nOut);
+    std::free(pOut);
+    return sOut;
 }
 
 int Fail(const char* szWhat, const char* szName)

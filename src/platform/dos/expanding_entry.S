@@ -16,7 +16,7 @@
 
 TREE_SYMBOLS = 32
 TREE_TABLE = 32 + 2 * 288
-TABLE_BITS = 12
+TABLE_BITS = 10
 
     .globl EntryChecked
 EntryChecked:

@@ -68,8 +68,9 @@ TEST(DosboxxDriver, CrashesAreRetriedAndTimeoutsStopTheRun)
         } else {
             EXPECT_FALSE(c.Exists("OUT.BIN")) << "files come back only from a finished run";
         }
-        if (row.nExpectedCrashes > 0)
+        if (row.nExpectedCrashes > 0) {
             EXPECT_NE(std::string::npos, r.sLog.find("emulator crashed")) << r.sLog;
+        }
     }
 }
 

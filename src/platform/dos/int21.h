@@ -262,7 +262,8 @@ struct DISKSPACE {
 
 // 36h free disk space: DL = drive (0 = current, 1 = A) -> AX = sectors per
 // cluster (FFFFh: invalid drive), BX = free clusters, CX = bytes per sector,
-// DX = clusters. There is no carry: an invalid drive gives -15 here.
+// DX = clusters. There is no carry: an invalid drive gives -15 here. BX and
+// CX go in as 0 only because the shape that reads them back loads them.
 inline int32_t DiskSpace(uint8_t bDrive, DISKSPACE* pSpace)
 {
     REPLY r = Int21BxCxDx(0x3600, 0, 0, bDrive);

@@ -29,9 +29,9 @@ struct REPLY {
 };
 
 // The register shapes: int 21h with AX (the function) and the named
-// registers loaded. AX is loaded inside the asm, where a 16-bit move of
-// the constant takes three bytes instead of six. Each shape builds its
-// REPLY from scalars, which the compiler keeps in registers.
+// registers loaded. AX is loaded inside the asm: the compiler would load
+// the constant with a 32-bit move, six bytes instead of three. Each shape
+// builds its REPLY from scalars, which the compiler keeps in registers.
 inline REPLY Int21(uint16_t unFunction)
 {
     uint16_t unAx;

@@ -106,8 +106,8 @@ enum {
     SYSTEM_RAN = 0,           // the interpreter ran; what the command did is not looked at
     SYSTEM_BROKEN = 1,        // it ran and was ended by a break (host: SIGINT)
     SYSTEM_MEMORY_LOST = 2,   // it ran, but the program's memory could not be taken back
-                              // afterwards: blocks of TRANSFER_SIZE bytes or more from
-                              // malloc are gone and must never be touched again (DOS only)
+                              // afterwards: the block from bufalloc is gone and must never
+                              // be touched again (DOS only)
     SYSTEM_NO_COMSPEC = -1,   // COMSPEC is not set (or is empty)
     SYSTEM_NOT_FOUND = -2,    // the file COMSPEC names does not exist
     SYSTEM_NOT_RUNNABLE = -3, // it exists but cannot be run (no permission, not a program)
@@ -119,8 +119,8 @@ enum {
 // it; one of SYSTEM_*. An empty line starts the interpreter with no command
 // (interactive). Pending output is written out first. While the command runs
 // the program itself ignores the keyboard's breaks (host: SIGINT, SIGQUIT).
-// The contents of blocks of TRANSFER_SIZE bytes or more from malloc are not
-// kept across the call (DOS lends their memory to the command).
+// The contents of the block from bufalloc are not kept across the call (DOS
+// lends its memory to the command).
 int system(const char* szLine);
 // The value of COMSPEC, or null when it is not set.
 const char* getcomspec();
@@ -151,8 +151,9 @@ int getchar();
 void* malloc(size_t nSize);
 void free(void* pBlock);
 // A block of nSize bytes for the transfer buffer, placed where reads and
-// writes through it go fastest (host: at the start of a page); it is never
-// released. Null when there is no room.
+// writes through it go fastest (host: at the start of a page) or where it
+// can be lent to a command (DOS: the top of the free store; see system). It
+// is taken once and never released. Null when there is no room.
 void* bufalloc(size_t nSize);
 
 // Continues the CRC-32 of the zip format (reflected polynomial EDB88320h)

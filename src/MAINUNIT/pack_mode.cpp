@@ -36,38 +36,24 @@ int StatusOfHeader(int rc)
 void OnPackBreak()
 {
     int rc = AbandonNewPackage();
-    if (rc == ABANDON_PUBLISHED)
-        plat::eprintf("interrupted; the package was written\n");
-    else if (rc == ABANDON_STAYS)
-        plat::eprintf("interrupted; no package was written, but \"%s\" could not be removed\n",
-                      g_szNewPackageName);
-    else
-        plat::eprintf("interrupted; no package was written\n");
+    plat::eprintf("interrupted; %s package was written", rc == ABANDON_PUBLISHED ? "the" : "no");
+    if (rc == ABANDON_STAYS)
+        plat::eprintf(", but \"%s\" could not be removed", g_szNewPackageName);
+    plat::eprintf("\n");
     plat::exit(EXIT_INTERRUPTED);
 }
 
-// Whether the file records alone could fit behind even a one-byte stub;
-// checked before the file table is allocated, when the commands are not
-// counted yet.
-bool FilesCanFit(const char* szIni, uint16_t nCount)
-{
-    if (PayloadStart(1, nCount, 0) <= MAX_PAYLOAD_START)
-        return true;
-    plat::eprintf("pack script \"%s\" lists %u files: their records alone would take the"
-                  " package head past byte 32768\n",
-                  szIni, static_cast<unsigned>(nCount));
-    return false;
-}
-
 // Whether a head with these counts could fit behind even a one-byte stub;
-// checked before the command table is allocated.
-bool HeadCanFit(const char* szIni, uint16_t nCount, uint16_t nCmdCount)
+// checked before each table is allocated. Before the commands are counted
+// (bCommands false) only the files are named: their records alone are too many.
+bool HeadCanFit(const char* szIni, uint16_t nCount, uint16_t nCmdCount, bool bCommands)
 {
     if (PayloadStart(1, nCount, nCmdCount) <= MAX_PAYLOAD_START)
         return true;
-    plat::eprintf("pack script \"%s\" lists %u files and %u commands: the package head"
-                  " would pass byte 32768\n",
-                  szIni, static_cast<unsigned>(nCount), static_cast<unsigned>(nCmdCount));
+    plat::eprintf("pack script \"%s\" lists %u files", szIni, static_cast<unsigned>(nCount));
+    if (bCommands)
+        plat::eprintf(" and %u commands", static_cast<unsigned>(nCmdCount));
+    plat::eprintf(": the package head would pass byte 32768\n");
     return false;
 }
 
@@ -112,7 +98,7 @@ int NewTable(const char* szIni, void** pp, size_t nBytes)
 int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
 {
     int nStatus = StatusOfPass(szIni, rcFirst, true, 0, 0);
-    if (nStatus == EXIT_DONE && !FilesCanFit(szIni, pt->nCount))
+    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, 0, false))
         nStatus = EXIT_REFUSED;
     void* pFiles = nullptr;
     if (nStatus == EXIT_DONE)
@@ -134,7 +120,7 @@ int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
                       szIni);
         nStatus = EXIT_REFUSED;
     }
-    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, pt->nCmdCount))
+    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, pt->nCmdCount, true))
         nStatus = EXIT_REFUSED;
     void* pCommands = nullptr;
     if (nStatus == EXIT_DONE)

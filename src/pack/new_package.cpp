@@ -1,5 +1,7 @@
 #include "pack/new_package.h"
 
+#include <stdint.h>
+
 #include "package/file_names.h"
 #include "platform/platform.h"
 
@@ -12,29 +14,25 @@ enum { NEW_NONE = 0, NEW_WRITING = 1, NEW_COMPLETE = 2 };
 // Set before the step that makes the state true and cleared after the step
 // that ends it, so that a break in between finds at worst a name to remove
 // that is not there, or a handle that is closed already.
-volatile int s_nState = NEW_NONE;
-volatile int s_nHandle = -1;
+volatile int8_t s_nState = NEW_NONE;
+volatile int16_t s_nHandle = -1;
 
 }  // namespace
 
 int CreateNewPackage()
 {
+    // Noted before it is made, so a break finds it; looked for first, so a
+    // file that was there already is never noted.
     int nExists = plat::exists(g_szNewPackageName);
-    if (nExists != 0) {
-        if (nExists > 0)
-            plat::eprintf("\"%s\", the name under which the package is written first, already"
-                          " exists; no package was written\n",
-                          g_szNewPackageName);
-        else
-            plat::eprintf("cannot create \"%s\"; no package was written\n", g_szNewPackageName);
-        return -1;
+    int nHandle = -1;
+    if (nExists == 0) {
+        s_nState = NEW_WRITING;
+        nHandle = plat::open(g_szNewPackageName, plat::OPEN_CREATE_NEW);
+        s_nHandle = static_cast<int16_t>(nHandle);
     }
-    s_nState = NEW_WRITING;
-    int nHandle = plat::open(g_szNewPackageName, plat::OPEN_CREATE_NEW);
-    s_nHandle = nHandle;
     if (nHandle < 0) {
         s_nState = NEW_NONE;
-        plat::eprintf("cannot create \"%s\"; no package was written\n", g_szNewPackageName);
+        plat::eprintf("cannot create \"%s\" anew; no package was written\n", g_szNewPackageName);
     }
     return nHandle;
 }
@@ -42,7 +40,7 @@ int CreateNewPackage()
 int ReopenNewPackage()
 {
     int nHandle = plat::open(g_szNewPackageName, plat::OPEN_APPEND);
-    s_nHandle = nHandle;
+    s_nHandle = static_cast<int16_t>(nHandle);
     return nHandle;
 }
 
@@ -69,15 +67,14 @@ int PublishNewPackage()
         s_nState = NEW_NONE;
         return 0;
     }
-    if (plat::exists(g_szPackageName) == 1 && DiscardNewPackage(-1)) {
+    // On DOS the earlier package may be deleted already: then the new one
+    // is kept under its own name.
+    if (plat::exists(g_szPackageName) == 1 && DiscardNewPackage(-1))
         plat::eprintf("cannot replace \"%s\"; it stays as it was, the new package was removed\n",
                       g_szPackageName);
-    } else if (plat::exists(g_szNewPackageName) > 0) {
-        plat::eprintf("cannot rename \"%s\" to \"%s\"; the new package stays as \"%s\"\n",
-                      g_szNewPackageName, g_szPackageName, g_szNewPackageName);
-    } else {
-        plat::eprintf("cannot rename \"%s\" to \"%s\"\n", g_szNewPackageName, g_szPackageName);
-    }
+    else
+        plat::eprintf("cannot rename \"%s\" to \"%s\"; the new package stays under its own name\n",
+                      g_szNewPackageName, g_szPackageName);
     s_nState = NEW_NONE;
     return -1;
 }

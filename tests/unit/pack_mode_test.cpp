@@ -231,7 +231,7 @@ TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
                  s += "f=A.DAT\n";
              fake::PutFile(kScript, s + "[Command1]\nCmdLine=setup\n");
          },
-         EXIT_REFUSED, Untouched, "lists 1724 files: their records alone would take the package head past"},
+         EXIT_REFUSED, Untouched, "lists 1724 files: the package head would pass byte 32768"},
         {"no_memory_for_the_script_stream", [] { fake::FailCall(fake::OP_MALLOC, 1); }, EXIT_NO_MEMORY,
          Untouched, "not enough memory to read pack script"},
         {"no_memory_for_the_file_table", [] { fake::FailCall(fake::OP_MALLOC, 2); }, EXIT_NO_MEMORY, Untouched,
@@ -362,7 +362,7 @@ TEST_F(PackModeTest, IncompletePackageThatStaysIsNamed)
         {"break", [] { fake::BreakAt(fake::OP_WRITE, 3); }, EXIT_INTERRUPTED,
          "interrupted; no package was written, but \"KORMIDEX.$$$\" could not be removed\n"},
         {"rename_fails", [] { fake::FailCall(fake::OP_RENAME, 1); }, EXIT_IO_ERROR,
-         "cannot rename \"KORMIDEX.$$$\" to \"KORMIDEX.EXE\"; the new package stays as \"KORMIDEX.$$$\"\n"},
+         "cannot rename \"KORMIDEX.$$$\" to \"KORMIDEX.EXE\"; the new package stays under its own name\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);

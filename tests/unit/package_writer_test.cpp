@@ -93,8 +93,7 @@ TEST_F(PackageWriterTest, TakenNameOfTheNewPackageIsLeftAlone)
     fake::PutFile(kNewPackage, "a user's file");
     EXPECT_EQ(Create(), HEADER_NO_PACKAGE);
     EXPECT_EQ(fake::FileBytes(kNewPackage), "a user's file");
-    EXPECT_EQ(fake::Stderr(), "\"KORMIDEX.$$$\", the name under which the package is written first, already"
-                              " exists; no package was written\n");
+    EXPECT_EQ(fake::Stderr(), "cannot create \"KORMIDEX.$$$\" anew; no package was written\n");
     EXPECT_FALSE(unit::OpenedForWriting(kNewPackage));
 }
 

@@ -16,6 +16,7 @@ enum {
     OPEN_READ = 0,    // read-only; fails on a missing file
     OPEN_CREATE = 1,  // write-only; creates an ordinary file or empties it
     OPEN_APPEND = 2,  // write-only; every write lands at the end; fails on a missing file
+                      // (on the host also on a link: it is never written through)
     OPEN_CREATE_NEW = 3  // write-only; creates a new ordinary file; fails when anything
                          // exists under the name (on the host also a link, dangling or
                          // not: a link is never followed)
@@ -44,6 +45,12 @@ int32_t filelength(int nHandle);
 int seek(int nHandle, uint32_t ulOffset);
 // Deletes the file szPath; 0, or -1.
 int remove(const char* szPath);
+// Gives the file szFrom the name szTo in the same directory, replacing the
+// file under szTo. Host: rename(), which replaces the entry itself (a link
+// under szTo is replaced, not followed; a directory there is not). DOS: szTo
+// is deleted first (its rename does not replace), so after a failure szTo
+// may be gone; a missing szFrom fails before anything is deleted. 0, or -1.
+int rename(const char* szFrom, const char* szTo);
 
 // 1 when anything exists under szPath (file, directory, link, dangling link;
 // names are matched as open matches them), 0 when nothing does, -1 when it
@@ -139,7 +146,8 @@ void pollbreak();
 [[noreturn]] void exit(int nStatus);
 
 // Formatted output to standard output (printf) and standard error (eprintf).
-// Conversions: %s (null prints "(null)"), %c, %d, %u, %ld, %lu, %%.
+// Conversions: %s (null prints "(null)"; a byte below 20h or 7Fh in it prints
+// as <HH>, its value in two upper-case hex digits), %c, %d, %u, %ld, %lu, %%.
 int printf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 int eprintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 

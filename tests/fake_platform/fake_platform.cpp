@@ -803,6 +803,31 @@ int remove(const char* szPath)
     return nResult;
 }
 
+// As DOS does it: the entry under szTo (a link too, never followed) is
+// deleted, then szFrom takes its name; an open or read-only file under
+// either name, or a directory under szTo, makes it fail with nothing changed.
+int rename(const char* szFrom, const char* szTo)
+{
+    fake::State& s = S();
+    bool bFault = fake::Hit(fake::OP_RENAME);
+    std::string sFrom = fake::Key(szFrom);
+    std::string sTo = fake::Key(szTo);
+    int nResult = -1;
+    auto itFrom = s.files.find(sFrom);
+    auto itTo = s.files.find(sTo);
+    bool bToStays = itTo != s.files.end() && (itTo->second.bReadOnly || fake::IsOpen(sTo));
+    if (!bFault && itFrom != s.files.end() && !fake::IsOpen(sFrom)
+        && !bToStays && s.dirs.count(sTo + "\\") == 0 && fake::DirectoryExists(fake::ParentOf(sTo))) {
+        fake::FileEntry entry = itFrom->second;
+        entry.sName = szTo;
+        s.files.erase(sFrom);
+        s.files[sTo] = entry;
+        nResult = 0;
+    }
+    fake::Log(fake::OP_RENAME, szFrom, -1, -1, nResult);
+    return nResult;
+}
+
 int exists(const char* szPath)
 {
     bool bFault = fake::Hit(fake::OP_EXISTS);

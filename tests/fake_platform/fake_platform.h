@@ -42,6 +42,7 @@ enum Op {
     OP_RMDIR,
     OP_FULLPATH,
     OP_POLLBREAK,
+    OP_RENAME,
     OP_COUNT
 };
 

@@ -1,6 +1,5 @@
-// The int 21h functions that look at a drive as a whole, in the wrappers'
-// convention of int21.h: AX back when the carry flag is clear, minus the
-// DOS error code when it is set.
+// The int 21h functions that look at a drive as a whole, beside the
+// wrappers of int21.h and in their convention.
 #ifndef PLATFORM_DOS_DRIVE_CALLS_H
 #define PLATFORM_DOS_DRIVE_CALLS_H
 
@@ -15,19 +14,14 @@ namespace dos {
 // not exist; the driver answers without reading the disk.
 inline int32_t RemovableMedia(uint8_t bDrive)
 {
-    uint16_t unAx;
-    uint8_t bCarry;
-    __asm__ volatile("int $0x21\n\tsetc %1"
-                     : "=a"(unAx), "=qm"(bCarry)
-                     : "a"(static_cast<uint16_t>(0x4408)), "b"(static_cast<uint16_t>(bDrive))
-                     : "memory", "cc");
-    return FromCarry(unAx, bCarry);
+    return AxOrError(Int21Bx(0x4408, bDrive));
 }
 
 // 32h drive parameter block: DL = drive (0 = current, 1 = A) -> AL = 0 and
 // DS:BX = the block, or AL = FFh (an invalid drive, one that fails to read,
 // a FAT32 drive on some DOS). Returns the block as segment << 16 | offset,
-// 0 on failure; DS is kept.
+// 0 on failure. No register shape of int21.h keeps DS, which this call
+// changes: it is saved around the call here.
 inline uint32_t DriveParameterBlock(uint8_t bDrive)
 {
     uint16_t unAx;

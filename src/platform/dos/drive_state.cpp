@@ -12,7 +12,7 @@ int drivestate(char chLetter)
 {
     uint8_t bDrive = static_cast<uint8_t>((chLetter & ~0x20) - 'A' + 1);
     // Another failure (a network drive may not know the call) says nothing.
-    if (dos::RemovableMedia(bDrive) == -dos::ERROR_INVALID_DRIVE)
+    if (dos::IsInvalidDrive(dos::RemovableMedia(bDrive)))
         return DRIVE_MISSING;
     dos::DISKSPACE space;
     if (dos::DiskSpace(bDrive, &space) < 0)

@@ -14,13 +14,14 @@ enum { DIRECTORY_ENTRY_SIZE = 32 };
 // when the sum does not fit 32 bits.
 uint32_t SpaceNeeded(const FILEHEADER* pfh, uint16_t nCount, uint32_t ulCluster);
 
-// Bytes the directory entries of an install take (ulCluster as above): with
-// no level to make, nFiles entries in the target, rounded up to whole units
+// Bytes the directory entries of an install take (ulCluster as above; an
+// unknown one, 0, counts bytes): with no level to make, nFiles entries of
+// DIRECTORY_ENTRY_SIZE bytes in the target, rounded up to whole units
 // unless bFixed (the target's entries are fixed in number and take no
-// space); with nToMake levels, one entry in the existing parent (none of
-// its space when bFixed), a unit for each level above the deepest one
-// (".", "..", the next level), and the deepest holding ".", ".." and the
-// nFiles entries, rounded up. 0xFFFFFFFF when it does not fit 32 bits.
+// space); with nToMake levels, a unit for the entry in the existing parent
+// (none when bFixed), a unit for each level above the deepest one, and the
+// deepest holding ".", ".." and the nFiles entries, rounded up. 0xFFFFFFFF
+// when it does not fit 32 bits.
 uint32_t EntrySpaceNeeded(uint16_t nFiles, uint16_t nToMake, int bFixed, uint32_t ulCluster);
 
 // UNPACK_DONE when the files and their entries fit the free space of the

@@ -225,7 +225,7 @@ TEST_F(VerifyExtractTest, EntrySpaceCountsEntriesAndMadeLevelsInClusters)
         {"made_level_with_one_entry_too_many", 15, 1, 0, 512, 512 + 1024},
         {"made_level_under_a_fixed_root", 14, 1, 1, 512, 512},
         {"each_level_above_the_deepest_takes_a_cluster", 1, 3, 0, 2048, 2048 + 2 * 2048 + 2048},
-        {"unknown_cluster_counts_bytes", 3, 1, 0, 0, 32 + 5 * 32},
+        {"unknown_cluster_counts_a_byte_per_level", 3, 1, 0, 0, 1 + 5 * 32},
         {"most_files_a_table_holds", 0xFFFF, 0, 0, 512, 0xFFFFu * 32 + 32},
         {"rounding_past_32_bits_saturates", 1, 2, 0, 0xFFFFFFFFu, 0xFFFFFFFFu},
     };

@@ -128,6 +128,22 @@ int fclose(TEXTFILE* pFile);
 
 // The current drive: 0 for A, 1 for B, 2 for C.
 int getdisk();
+// Makes drive nDrive (0 = A) the current drive; nothing happens when there
+// is no such drive. The host has drive C alone.
+void setdisk(int nDrive);
+
+// Room for the longest current directory with its drive, "X:\", and NUL.
+enum { CURDIR_SIZE = 67 };
+// Writes the current directory of drive nDrive (0 = A) into szOut, which
+// holds CURDIR_SIZE bytes, as an absolute path with its drive ("C:\" at the
+// root, else "C:\SETUP\SUB"), the form chdir takes. 0, or -1 with szOut
+// "" when there is no such drive. The host has no drive whose directory a
+// command could change (a command is a child process): always -1.
+int getcurdir(int nDrive, char* szOut);
+// Makes szDir, a path as getcurdir writes it, the current directory of its
+// drive; the current drive stays. 0, or -1 (no such directory). Host: -1,
+// as getcurdir gives no directory to set back.
+int chdir(const char* szDir);
 
 // Results of system().
 enum {

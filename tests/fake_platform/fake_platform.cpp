@@ -931,6 +931,33 @@ int getdisk()
     return S().nDrive;
 }
 
+void setdisk(int nDrive)
+{
+    if (!fake::Hit(fake::OP_SETDISK) && nDrive >= 0 && nDrive < 26)
+        S().nDrive = nDrive;
+}
+
+int getcurdir(int nDrive, char* szOut)
+{
+    szOut[0] = '\0';
+    if (fake::Hit(fake::OP_GETCURDIR) || nDrive < 0 || nDrive >= 26)
+        return -1;
+    std::string sDir = fake::CurrentDirectory(nDrive);
+    if (sDir.size() > 3)
+        sDir.pop_back();
+    if (sDir.size() >= CURDIR_SIZE)
+        return -1;
+    std::memcpy(szOut, sDir.c_str(), sDir.size() + 1);
+    return 0;
+}
+
+int chdir(const char* szDir)
+{
+    if (fake::Hit(fake::OP_CHDIR))
+        return -1;
+    return fake::ChangeDirectory(szDir) ? 0 : -1;
+}
+
 int system(const char* szLine)
 {
     fake::State& s = S();

@@ -119,21 +119,6 @@ int WalkLevels(char* szPath, size_t nStart, TARGETPLAN* pPlan, MADELEVELS* pMade
     return TARGET_READY;
 }
 
-// The number of levels in the stretch, "." components not counted.
-uint16_t LevelsIn(const LEVELSPAN* pSpan)
-{
-    uint16_t n = 0;
-    size_t nBegin = pSpan->nFirst;
-    for (size_t i = pSpan->nFirst; i <= pSpan->nEnd && pSpan->nEnd != 0; ++i) {
-        if (i < pSpan->nEnd && !IsSeparator(pSpan->szPath[i]))
-            continue;
-        if (i > nBegin && !IsDots(pSpan->szPath + nBegin, i - nBegin, 1))
-            ++n;
-        nBegin = i + 1;
-    }
-    return n;
-}
-
 // The stretch of the last nLevels components of szFull (which ends in a
 // separator and holds no "." or "..").
 void LastLevels(char* szFull, uint16_t nLevels, LEVELSPAN* pSpan)
@@ -273,7 +258,7 @@ int PrepareTarget(TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade)
         char* szFull = FullPathOf(szTyped, &bNoMemory);
         if (szFull != nullptr) {
             // From here the made levels are the last ones of the absolute form.
-            LastLevels(szFull, LevelsIn(pTyped), &pMade->aSpan[1]);
+            LastLevels(szFull, pPlan->nToMake, &pMade->aSpan[1]);
             pMade->pSpan = &pMade->aSpan[1];
             *pszTargetDir = szFull;
         } else if (bNoMemory) {

@@ -38,7 +38,8 @@ int32_t freeentries(const char* szDir)
     uint16_t unSegment = static_cast<uint16_t>(ulBlock >> 16);
     uint16_t unOffset = static_cast<uint16_t>(ulBlock);
     // A block whose sector size is not the one function 36h gives describes
-    // no FAT drive.
+    // no FAT drive: DOSBox hands out such a block for its folder drives,
+    // whose root would read as about 3,000 entries.
     if (dos::PeekWord(unSegment, unOffset + dos::DPB_BYTES_PER_SECTOR) != space.unBytesPerSector)
         return DIRECTORY_GROWS;
     uint16_t unRoot = dos::PeekWord(unSegment, unOffset + dos::DPB_ROOT_ENTRIES);

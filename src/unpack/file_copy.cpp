@@ -19,22 +19,19 @@ int MyCopyFile(const char* szSource, const char* szTarget)
         return COPY_NO_SOURCE;
     // Only a new file: nothing under the name (a link, a file that cannot
     // be read) is written through or replaced.
-    int nTarget = plat::open(szTarget, plat::OPEN_CREATE_NEW);
+    int nTarget = CreateNeededCopy(szTarget);
     if (nTarget < 0) {
         plat::close(nSource);
         return COPY_NO_TARGET;
     }
-    NoteOutput(nTarget, szTarget);
     int32_t lLength = plat::filelength(nSource);
     int rc = COPY_SHORT;
     if (lLength >= 0 && CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength)) == CHUNKS_DONE)
         rc = COPY_DONE;
     plat::close(nSource);
-    if (plat::close(nTarget) != 0)
+    if (CloseOutput(nTarget) != 0)
         rc = COPY_SHORT;
     // An incomplete copy must not pass for the needed file.
-    if (rc != COPY_DONE)
-        plat::remove(szTarget);
-    NoteOutputClosed();
+    FinishNeededCopy(szTarget, rc != COPY_DONE);
     return rc;
 }

@@ -1,6 +1,9 @@
 // What an installation has created so far, kept where a break can reach
 // it, so that the end of the run, a failure and a break all remove exactly
-// what this run made and nothing that was there before it.
+// what this run made and nothing that was there before it. Each output is
+// noted before it can exist and forgotten once it is removed, with breaks
+// held across both steps, so that no break leaves one behind or removes one
+// twice. Removals go through the target directory held at the start.
 #ifndef UNPACK_INSTALL_RUN_H
 #define UNPACK_INSTALL_RUN_H
 
@@ -13,9 +16,12 @@ struct INSTALLRUN {
     const char* volatile szTargetDir;  // absolute, ends in a separator; null until known
     char* volatile szPath;             // room for szTargetDir and one carried name
     const FILEHEADER* volatile pfh;
-    volatile uint16_t nCreated;        // records [0, nCreated) of size > 0 were created now
+    volatile uint16_t nCreated;        // records [0, nCreated) of size > 0 may exist now
     volatile int nOutput;              // the handle being written, or -1
-    const char* volatile szCopy;       // the needed-file copy being written, or null
+    const char* volatile szCopy;       // the needed-file copy that may exist, or null
+    volatile int nTargetDir;           // the held target directory, or -1
+    volatile uint16_t nStays;          // extracted files that could not be removed
+    volatile int32_t lFirstStay;       // the record of the first of them, or -1
     MADELEVELS made;                   // levels of the target this run made
 };
 
@@ -23,16 +29,31 @@ struct INSTALLRUN {
 // up after; null ends that.
 void TrackInstall(INSTALLRUN* pRun);
 
-// A file of the tracked run is being written through nHandle; szCopy names
-// a needed-file copy (null for an extracted file, which nCreated covers).
-// No effect without a tracked run.
-void NoteOutput(int nHandle, const char* szCopy);
-// That file has been closed (and, if it failed, removed).
-void NoteOutputClosed();
+// Creates record i's file at pRun->szPath (exclusive creation), noted as
+// created before it can exist; the handle, or -1 (then not noted).
+int CreateExtracted(INSTALLRUN* pRun, uint16_t i);
+// Creates the needed-file copy szTarget in the target directory, noted before
+// it can exist when a run is tracked; the handle, or -1 (then not noted).
+int CreateNeededCopy(const char* szTarget);
+// Closes an output made by one of the two; the result of plat::close.
+int CloseOutput(int nHandle);
+// The needed-file copy szTarget is done with: removed first when bRemove
+// (an incomplete copy), then forgotten.
+void FinishNeededCopy(const char* szTarget, bool bRemove);
 
-// Removes the extracted files of *pRun, records [0, nCreated); removals that
-// fail (a command moved the file) stay quiet.
+// Removes the extracted files of *pRun, the last created first, each
+// forgotten as it goes; those that stay are counted in nStays (one that is
+// no longer there, a command moved it, is no failure).
 void RemoveExtracted(INSTALLRUN* pRun);
+
+// Prints the one line of a clean-up after which entries the run made stay,
+// naming the first; nothing when none stays. True when some stay.
+bool ReportLeftBehind(INSTALLRUN* pRun, bool bInterrupted);
+// The line itself: szPath stays, and nOthers more entries with it.
+void PrintLeftBehind(const char* szPath, uint16_t nOthers, bool bInterrupted);
+
+// Lets the directories held for the run go.
+void ReleaseRunDirectories(INSTALLRUN* pRun);
 
 // Prints the one line of an interrupted installation.
 void ReportInterrupted();

@@ -71,19 +71,22 @@ enum {
 };
 // Takes hold of the existing directory szDir (a final separator is allowed;
 // "" is the current directory); a handle (0 or more), or -1. The host keeps
-// the directory open; DOS, which has no links, keeps its absolute form.
+// it open. DOS has no links and the installer's held paths are absolute or
+// removed before any command runs, so it holds nothing and gives 0.
 int holddir(const char* szDir);
 // Lets a held directory go; -1 does nothing.
 void releasedir(int nDir);
-// Removes the file szName, a bare name, from the held directory nDir; a link
-// under the name is removed itself, never followed. 0, REMOVE_NOTHING_THERE,
-// or -1. Uses no free store.
-int removein(int nDir, const char* szName);
-// Removes the empty directory szSub below the held directory nDir: bare names
-// joined by '\' or '/' (empty and "." components skipped), each level reached
-// without following a link. 0, REMOVE_NOTHING_THERE, REMOVE_NOT_EMPTY, or -1.
-// Uses no free store.
-int rmdirin(int nDir, const char* szSub);
+// Remove an entry of the held directory nDir. szPath names it: the path the
+// directory was held by (or its absolute form) followed by szBelow, which
+// points into szPath, bare names joined by '\' or '/' ("." and empty ones
+// skipped). The host removes szBelow relative to the held directory, each
+// level below it reached without following a link; DOS removes szPath.
+// Neither uses the free store.
+// removein: the file (a link under the name is removed itself, never
+// followed); 0, REMOVE_NOTHING_THERE or -1.
+int removein(int nDir, const char* szPath, const char* szBelow);
+// rmdirin: the empty directory; 0, REMOVE_NOTHING_THERE, REMOVE_NOT_EMPTY or -1.
+int rmdirin(int nDir, const char* szPath, const char* szBelow);
 // Writes the absolute form of the existing directory szDir ("" is the current
 // directory; a final separator is allowed) into szOut, which holds nSize
 // bytes, ending in a separator. 0, or -1 when szDir is no directory or the

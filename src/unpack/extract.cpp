@@ -72,7 +72,7 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
     const char* szPath = pRun->szPath;
     // Exclusive creation: whatever appeared since the check, or a link, is
     // never written through.
-    int nThisHandle = CreateExtracted(pRun, i);
+    int nThisHandle = CreateOutput(szPath, static_cast<uint16_t>(i + 1));
     if (nThisHandle < 0) {
         plat::eprintf("cannot create \"%s\"\n", szPath);
         return UNPACK_CANNOT_CREATE;
@@ -90,7 +90,7 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
     default:
         break;
     }
-    if (CloseOutput(nThisHandle) != 0 && nStatus == UNPACK_DONE) {
+    if (CloseOutput(nThisHandle, nullptr) != 0 && nStatus == UNPACK_DONE) {
         plat::eprintf("cannot write \"%s\"\n", szPath);
         nStatus = UNPACK_IO_ERROR;
     }
@@ -108,7 +108,7 @@ int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* 
             continue;
         for (uint16_t j = 0; j < i; ++j)
             if (pfh[j].ulSize != 0 && NamesMatch(pfh[j].szFileName, pfh[i].szFileName))
-                plat::removein(pRun->nTargetDir, pfh[j].szFileName);
+                RemoveInTarget(pRun, TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[j].szFileName));
         TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName);
         uint32_t ulCrc = 0;
         int nStatus = ExtractOne(nHandle, pRun, i, FileCrcSlot(pck, &ulCrc));
@@ -222,7 +222,7 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
     plat::holdbreaks();
     RemoveExtracted(&run);
     RemoveMadeLevels(&run.made);
-    if (ReportLeftBehind(&run, false) && nStatus == UNPACK_DONE)
+    if (SomethingStays() && nStatus == UNPACK_DONE)
         nStatus = UNPACK_LEFT_BEHIND;
     ReleaseRunDirectories(&run);
     TrackInstall(nullptr);

@@ -19,7 +19,7 @@ int MyCopyFile(const char* szSource, const char* szTarget)
         return COPY_NO_SOURCE;
     // Only a new file: nothing under the name (a link, a file that cannot
     // be read) is written through or replaced.
-    int nTarget = CreateNeededCopy(szTarget);
+    int nTarget = CreateOutput(szTarget, 0);
     if (nTarget < 0) {
         plat::close(nSource);
         return COPY_NO_TARGET;
@@ -29,9 +29,10 @@ int MyCopyFile(const char* szSource, const char* szTarget)
     if (lLength >= 0 && CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength)) == CHUNKS_DONE)
         rc = COPY_DONE;
     plat::close(nSource);
-    if (CloseOutput(nTarget) != 0)
-        rc = COPY_SHORT;
     // An incomplete copy must not pass for the needed file.
-    FinishNeededCopy(szTarget, rc != COPY_DONE);
+    if (CloseOutput(nTarget, rc != COPY_DONE ? szTarget : nullptr) != 0 && rc == COPY_DONE) {
+        rc = COPY_SHORT;
+        CloseOutput(-1, szTarget);  // nothing left to close: only the removal
+    }
     return rc;
 }

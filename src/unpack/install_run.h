@@ -1,8 +1,8 @@
 // What an installation has created so far, kept where a break can reach
 // it, so that the end of the run, a failure and a break all remove exactly
 // what this run made and nothing that was there before it. Each output is
-// noted before it can exist and forgotten once it is removed, with breaks
-// held across both steps, so that no break leaves one behind or removes one
+// noted before it can exist and forgotten as it is removed, with breaks held
+// across those steps, so that no break leaves one behind or removes one
 // twice. Removals go through the target directory held at the start.
 #ifndef UNPACK_INSTALL_RUN_H
 #define UNPACK_INSTALL_RUN_H
@@ -20,8 +20,6 @@ struct INSTALLRUN {
     volatile int nOutput;              // the handle being written, or -1
     const char* volatile szCopy;       // the needed-file copy that may exist, or null
     volatile int nTargetDir;           // the held target directory, or -1
-    volatile uint16_t nStays;          // extracted files that could not be removed
-    volatile int32_t lFirstStay;       // the record of the first of them, or -1
     MADELEVELS made;                   // levels of the target this run made
 };
 
@@ -29,28 +27,29 @@ struct INSTALLRUN {
 // up after; null ends that.
 void TrackInstall(INSTALLRUN* pRun);
 
-// Creates record i's file at pRun->szPath (exclusive creation), noted as
-// created before it can exist; the handle, or -1 (then not noted).
-int CreateExtracted(INSTALLRUN* pRun, uint16_t i);
-// Creates the needed-file copy szTarget in the target directory, noted before
-// it can exist when a run is tracked; the handle, or -1 (then not noted).
-int CreateNeededCopy(const char* szTarget);
-// Closes an output made by one of the two; the result of plat::close.
-int CloseOutput(int nHandle);
-// The needed-file copy szTarget is done with: removed first when bRemove
-// (an incomplete copy), then forgotten.
-void FinishNeededCopy(const char* szTarget, bool bRemove);
+// Creates szPath new (exclusive creation) for the tracked run, noted before
+// it can exist: as record nRecord - 1's file, or, for 0, as a needed-file
+// copy in the target directory. The handle, or -1 (and nothing noted).
+int CreateOutput(const char* szPath, uint16_t nRecord);
+// Closes an output that CreateOutput made; a needed-file copy szRemove is
+// then removed (an incomplete copy; null for none) and forgotten. The
+// result of plat::close.
+int CloseOutput(int nHandle, const char* szRemove);
+
+// Removes szPath, a file in the run's target directory (szTargetDir followed
+// by its name), through the held directory; a plat::removein result.
+int RemoveInTarget(const INSTALLRUN* pRun, const char* szPath);
 
 // Removes the extracted files of *pRun, the last created first, each
-// forgotten as it goes; those that stay are counted in nStays (one that is
-// no longer there, a command moved it, is no failure).
+// forgotten as it goes (one that is no longer there, a command moved it, is
+// no failure). Callers hold breaks.
 void RemoveExtracted(INSTALLRUN* pRun);
 
-// Prints the one line of a clean-up after which entries the run made stay,
-// naming the first; nothing when none stays. True when some stay.
-bool ReportLeftBehind(INSTALLRUN* pRun, bool bInterrupted);
-// The line itself: szPath stays, and nOthers more entries with it.
-void PrintLeftBehind(const char* szPath, uint16_t nOthers, bool bInterrupted);
+// The clean-up cannot remove szPath, which the run made: the first such
+// entry gets one line (after a break in place of the usual one).
+void ReportStays(const char* szPath);
+// Whether ReportStays has been called since the run was tracked.
+bool SomethingStays();
 
 // Lets the directories held for the run go.
 void ReleaseRunDirectories(INSTALLRUN* pRun);

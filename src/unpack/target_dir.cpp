@@ -178,45 +178,28 @@ void RemoveMadeLevels(MADELEVELS* pMade)
     char* sz = pSpan->szPath;
     const size_t nFirst = pSpan->nFirst;
     for (;;) {
-        plat::holdbreaks();
         size_t nEnd = pSpan->nEnd;
-        if (nEnd <= nFirst) {
-            plat::letbreaks();
+        if (nEnd <= nFirst)
             break;
-        }
         size_t nStart = nEnd;
         while (nStart > nFirst && !IsSeparator(sz[nStart - 1]))
             --nStart;
         if (nEnd > nStart && !IsDots(sz + nStart, nEnd - nStart, 1)) {
             char chSaved = sz[nEnd];
             sz[nEnd] = '\0';
-            // Without a held base (it could not be taken) the path is all there is.
-            int rc = pMade->nBase >= 0 ? plat::rmdirin(pMade->nBase, sz + nFirst)
-                                       : (plat::rmdir(sz) == 0 ? 0 : plat::REMOVE_NOT_EMPTY);
+            // Without a held base (it could not be taken) the path is all
+            // there is, and a failure cannot be told from a level not empty.
+            if (pMade->nBase < 0)
+                plat::rmdir(sz);
+            else if (plat::rmdirin(pMade->nBase, sz, sz + nFirst) < 0)
+                ReportStays(sz);
             sz[nEnd] = chSaved;
-            if (rc < 0 && pMade->nStays++ == 0) {
-                pMade->nStayEnd = nEnd;
-                pMade->pStaySpan = pSpan;
-            }
         }
         size_t nParent = nStart;
         while (nParent > nFirst && IsSeparator(sz[nParent - 1]))
             --nParent;
         pSpan->nEnd = nParent > nFirst ? nParent : 0;
-        plat::letbreaks();
     }
-}
-
-void ReportStayingLevel(MADELEVELS* pMade, uint16_t nOthers, bool bInterrupted)
-{
-    LEVELSPAN* pSpan = pMade->pStaySpan;
-    if (pSpan == nullptr || pSpan->szPath == nullptr)
-        return;
-    char* sz = pSpan->szPath;
-    char chSaved = sz[pMade->nStayEnd];
-    sz[pMade->nStayEnd] = '\0';
-    PrintLeftBehind(sz, static_cast<uint16_t>(pMade->nStays - 1 + nOthers), bInterrupted);
-    sz[pMade->nStayEnd] = chSaved;
 }
 
 int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMade)
@@ -224,8 +207,6 @@ int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMa
     *pszTargetDir = nullptr;
     pMade->pSpan = nullptr;
     pMade->nBase = -1;
-    pMade->nStays = 0;
-    pMade->pStaySpan = nullptr;
     char* szTyped = NormalisedCopy(szTargetPath);
     if (szTyped == nullptr) {
         plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
@@ -254,13 +235,10 @@ int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMa
         }
     }
     if (rc != TARGET_READY) {
+        plat::holdbreaks();
         RemoveMadeLevels(pMade);
-        // The typed path goes with this call: a level that stays is named now.
-        if (pMade->nStays != 0)
-            ReportStayingLevel(pMade, 0, false);
-        pMade->nStays = 0;
-        pMade->pStaySpan = nullptr;
         pMade->pSpan = nullptr;
+        plat::letbreaks();
     }
     plat::free(szTyped);
     return rc;

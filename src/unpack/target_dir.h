@@ -35,9 +35,6 @@ struct MADELEVELS {
     LEVELSPAN aSpan[2];
     LEVELSPAN* volatile pSpan;  // null: none
     volatile int nBase;         // the held level above the first made, or -1
-    volatile uint16_t nStays;   // levels that could not be removed (not for holding entries)
-    LEVELSPAN* volatile pStaySpan;  // the stretch of the first of them, or null
-    volatile size_t nStayEnd;   // and its end in that stretch
 };
 
 // Writes into *pszTargetDir a new block holding the absolute form of the
@@ -49,13 +46,9 @@ struct MADELEVELS {
 int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMade);
 
 // Removes the levels pMade names, deepest first, those that are not empty
-// staying; one that cannot be removed for another reason is counted in
-// nStays. Uses no free store, so that a break handler may call it. The path
-// of the stretch is left as it was.
+// staying; the first that cannot be removed for another reason is reported
+// (ReportStays). Uses no free store, so that a break handler may call it;
+// callers hold breaks. The path of the stretch is left as it was.
 void RemoveMadeLevels(MADELEVELS* pMade);
-
-// Prints the line of a clean-up after which levels stay (PrintLeftBehind),
-// naming the first; nOthers more entries stay besides the levels.
-void ReportStayingLevel(MADELEVELS* pMade, uint16_t nOthers, bool bInterrupted);
 
 #endif

@@ -896,8 +896,16 @@ void releasedir(int nDir)
     S().held.erase(nDir);
 }
 
-int removein(int nDir, const char* szName)
+// szBelow must point into szPath, as the contract has it.
+void CheckBelow(const char* szPath, const char* szBelow)
 {
+    if (szBelow < szPath || szBelow > szPath + std::strlen(szPath))
+        fake::Stop("a removal's name below the held directory does not point into its path");
+}
+
+int removein(int nDir, const char* szPath, const char* szName)
+{
+    CheckBelow(szPath, szName);
     fake::State& s = S();
     bool bFault = fake::Hit(fake::OP_REMOVEIN);
     auto itDir = s.held.find(nDir);
@@ -918,8 +926,9 @@ int removein(int nDir, const char* szName)
     return nResult;
 }
 
-int rmdirin(int nDir, const char* szSub)
+int rmdirin(int nDir, const char* szPath, const char* szSub)
 {
+    CheckBelow(szPath, szSub);
     fake::State& s = S();
     bool bFault = fake::Hit(fake::OP_RMDIRIN);
     auto itDir = s.held.find(nDir);

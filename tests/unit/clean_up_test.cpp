@@ -36,13 +36,13 @@ TEST_F(CleanUpTest, RemovalThatFailsIsNamedAndGivesItsStatus)
         const char* szName;
         fake::Op op;
         int nNth;                  // this call of op fails, and every later one
-        std::vector<std::string> left;  // what the run made that stays
+        std::vector<std::string> left;  // what the run made that stays (the line names the first)
         const char* szLine;
     } cases[] = {
         {"last_file_read_only", fake::OP_REMOVEIN, 1, {"C:\\NEW\\B.DAT"},
          "cannot remove \"C:\\NEW\\B.DAT\", which this run made; it stays\n"},
         {"medium_gone_for_every_file", fake::OP_REMOVEIN, 1, {"C:\\NEW\\A.DAT", "C:\\NEW\\B.DAT"},
-         "cannot remove \"C:\\NEW\\B.DAT\" and 1 more entries that this run made; they stay\n"},
+         "cannot remove \"C:\\NEW\\B.DAT\", which this run made; it stays\n"},
         {"made_level_fails", fake::OP_RMDIRIN, 1, {},
          "cannot remove \"C:\\NEW\", which this run made; it stays\n"},
     };
@@ -86,7 +86,7 @@ TEST_F(CleanUpTest, FailedRunKeepsItsStatusAndAddsTheLine)
     EXPECT_EQ(Run("-UC:\\NEW"), EXIT_NO_INTERPRETER);
     EXPECT_EQ(fake::Stderr(),
               "cannot start the command interpreter: COMSPEC is not set; no further command was run\n"
-              "cannot remove \"C:\\NEW\\B.DAT\" and 1 more entries that this run made; they stay\n");
+              "cannot remove \"C:\\NEW\\B.DAT\", which this run made; it stays\n");
 }
 
 TEST_F(CleanUpTest, MovedTargetIsCleanedWhereItWentAndTheOldPathIsLeftAlone)

@@ -55,21 +55,21 @@ void releasedir(int nDir)
         ::close(nDir);
 }
 
-int removein(int nDir, const char* szName)
+int removein(int nDir, const char*, const char* szBelow)
 {
     if (nDir < 0)
         return -1;
-    return ::unlinkat(nDir, szName, 0) == 0 ? 0 : RemovalResult(errno);
+    return ::unlinkat(nDir, szBelow, 0) == 0 ? 0 : RemovalResult(errno);
 }
 
-int rmdirin(int nDir, const char* szSub)
+int rmdirin(int nDir, const char*, const char* szBelow)
 {
     if (nDir < 0)
         return -1;
     char szName[HOST_PATH_MAX];
     int nAt = nDir;
     int rc = REMOVE_NOTHING_THERE;
-    const char* p = szSub;
+    const char* p = szBelow;
     for (;;) {
         while (IsSeparator(*p))
             ++p;

@@ -224,7 +224,8 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
     RemoveMadeLevels(&run.made);
     if (SomethingStays() && nStatus == UNPACK_DONE)
         nStatus = UNPACK_LEFT_BEHIND;
-    ReleaseRunDirectories(&run);
+    plat::releasedir(run.nTargetDir);
+    plat::releasedir(run.made.nBase);
     TrackInstall(nullptr);
     plat::free(run.szPath);
     plat::free(const_cast<char*>(run.szTargetDir));

@@ -28,9 +28,7 @@ int CreateOutput(const char* szPath, uint16_t nRecord)
 {
     INSTALLRUN* pRun = g_pRun;
     plat::holdbreaks();
-    uint16_t nBefore = 0;
     if (pRun != nullptr) {
-        nBefore = pRun->nCreated;
         if (nRecord != 0)
             pRun->nCreated = nRecord;
         else
@@ -40,8 +38,10 @@ int CreateOutput(const char* szPath, uint16_t nRecord)
     if (pRun != nullptr) {
         pRun->nOutput = nHandle;
         if (nHandle < 0) {
-            // What is under the name is not this run's.
-            pRun->nCreated = nBefore;
+            // What is under the name is not this run's; the records before
+            // it that were not created have size 0.
+            if (nRecord != 0)
+                pRun->nCreated = static_cast<uint16_t>(nRecord - 1);
             pRun->szCopy = nullptr;
         }
     }
@@ -97,12 +97,6 @@ void ReportStays(const char* szPath)
 bool SomethingStays()
 {
     return g_bStays;
-}
-
-void ReleaseRunDirectories(INSTALLRUN* pRun)
-{
-    plat::releasedir(pRun->nTargetDir);
-    plat::releasedir(pRun->made.nBase);
 }
 
 void CleanUpAfterBreak()

@@ -51,9 +51,6 @@ void ReportStays(const char* szPath);
 // Whether ReportStays has been called since the run was tracked.
 bool SomethingStays();
 
-// Lets the directories held for the run go.
-void ReleaseRunDirectories(INSTALLRUN* pRun);
-
 // Prints the one line of an interrupted installation.
 void ReportInterrupted();
 

@@ -25,13 +25,11 @@ int MyCopyFile(const char* szSource, const char* szTarget)
         return COPY_NO_TARGET;
     }
     int32_t lLength = plat::filelength(nSource);
-    int rc = COPY_SHORT;
-    if (lLength >= 0 && CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength)) == CHUNKS_DONE)
-        rc = COPY_DONE;
+    int rc = lLength < 0 ? COPY_READ_FAILED : CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength));
     plat::close(nSource);
     // An incomplete copy must not pass for the needed file.
     if (CloseOutput(nTarget, rc != COPY_DONE ? szTarget : nullptr) != 0 && rc == COPY_DONE) {
-        rc = COPY_SHORT;
+        rc = COPY_WRITE_FAILED;
         CloseOutput(-1, szTarget);  // nothing left to close: only the removal
     }
     return rc;

@@ -1,6 +1,7 @@
 #include "unpack/install_run.h"
 
 #include "platform/platform.h"
+#include "unpack/entry_drives.h"
 #include "unpack/target_path.h"
 
 namespace {
@@ -101,6 +102,7 @@ bool SomethingStays()
 
 void CleanUpAfterBreak()
 {
+    RestoreEntryDrives();
     INSTALLRUN* pRun = g_pRun;
     g_bAfterBreak = true;
     if (pRun != nullptr) {

@@ -88,6 +88,7 @@ void releasedir(int nDir);
 // points into szPath, bare names joined by '\' or '/' ("." and empty ones
 // skipped). The host removes szBelow relative to the held directory, each
 // level below it reached without following a link; DOS removes szPath.
+// With nDir -1 (nothing held) szPath is removed as remove and rmdir name it.
 // Neither uses the free store.
 // removein: the file (a link under the name is removed itself, never
 // followed); 0, REMOVE_NOTHING_THERE or -1.

@@ -55,13 +55,10 @@ int CloseOutput(int nHandle, const char* szRemove)
     INSTALLRUN* pRun = g_pRun;
     plat::holdbreaks();
     int rc = plat::close(nHandle);
-    if (pRun == nullptr) {
-        if (szRemove != nullptr)
-            plat::remove(szRemove);
-    } else {
+    if (szRemove != nullptr)
+        RemoveInTarget(pRun, szRemove);
+    if (pRun != nullptr) {
         pRun->nOutput = -1;
-        if (szRemove != nullptr)
-            RemoveInTarget(pRun, szRemove);
         pRun->szCopy = nullptr;
     }
     plat::letbreaks();
@@ -70,6 +67,8 @@ int CloseOutput(int nHandle, const char* szRemove)
 
 int RemoveInTarget(const INSTALLRUN* pRun, const char* szPath)
 {
+    if (pRun == nullptr)
+        return plat::removein(-1, szPath, szPath);
     return plat::removein(pRun->nTargetDir, szPath, szPath + plat::strlen(pRun->szTargetDir));
 }
 
@@ -109,7 +108,6 @@ void CleanUpAfterBreak()
         // DOS must not remove a file that is still open.
         if (pRun->nOutput >= 0)
             plat::close(pRun->nOutput);
-        pRun->nOutput = -1;
         const char* szCopy = pRun->szCopy;
         if (szCopy != nullptr)
             RemoveInTarget(pRun, szCopy);

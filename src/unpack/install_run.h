@@ -37,7 +37,8 @@ int CreateOutput(const char* szPath, uint16_t nRecord);
 int CloseOutput(int nHandle, const char* szRemove);
 
 // Removes szPath, a file in the run's target directory (szTargetDir followed
-// by its name), through the held directory; a plat::removein result.
+// by its name), through the held directory; without a run (null) by its
+// path. A plat::removein result.
 int RemoveInTarget(const INSTALLRUN* pRun, const char* szPath);
 
 // Removes the extracted files of *pRun, the last created first, each

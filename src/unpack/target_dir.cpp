@@ -187,11 +187,8 @@ void RemoveMadeLevels(MADELEVELS* pMade)
         if (nEnd > nStart && !IsDots(sz + nStart, nEnd - nStart, 1)) {
             char chSaved = sz[nEnd];
             sz[nEnd] = '\0';
-            // Without a held base (it could not be taken) the path is all
-            // there is, and a failure cannot be told from a level not empty.
-            if (pMade->nBase < 0)
-                plat::rmdir(sz);
-            else if (plat::rmdirin(pMade->nBase, sz, sz + nFirst) < 0)
+            // Without a held base (it could not be taken) the path is all there is.
+            if (plat::rmdirin(pMade->nBase, sz, sz + nFirst) < 0)
                 ReportStays(sz);
             sz[nEnd] = chSaved;
         }

@@ -908,10 +908,13 @@ int removein(int nDir, const char* szPath, const char* szName)
     CheckBelow(szPath, szName);
     fake::State& s = S();
     bool bFault = fake::Hit(fake::OP_REMOVEIN);
+    // Nothing held (-1): the path as it stands.
     auto itDir = s.held.find(nDir);
-    std::string sPath = itDir == s.held.end() ? std::string("?\\") + szName : itDir->second + szName;
+    bool bReachable = nDir == -1 || itDir != s.held.end();
+    std::string sPath = nDir == -1 ? std::string(szPath)
+                        : itDir == s.held.end() ? std::string("?\\") + szName : itDir->second + szName;
     int nResult = -1;
-    if (!bFault && itDir != s.held.end()) {
+    if (!bFault && bReachable) {
         std::string sKey = fake::Key(sPath);
         auto it = s.files.find(sKey);
         if (it == s.files.end())
@@ -931,12 +934,15 @@ int rmdirin(int nDir, const char* szPath, const char* szSub)
     CheckBelow(szPath, szSub);
     fake::State& s = S();
     bool bFault = fake::Hit(fake::OP_RMDIRIN);
+    // Nothing held (-1): the path as it stands, from its drive's root.
     auto itDir = s.held.find(nDir);
-    std::string sWalk = itDir == s.held.end() ? std::string("?\\") : itDir->second;
+    bool bReachable = nDir == -1 || itDir != s.held.end();
+    std::string sWalk = nDir == -1 ? fake::Key(szPath).substr(0, 3)
+                        : itDir == s.held.end() ? std::string("?\\") : itDir->second;
     int nResult = -1;
-    if (!bFault && itDir != s.held.end()) {
+    if (!bFault && bReachable) {
         // Each level is reached without following a link.
-        std::string sSub = szSub;
+        std::string sSub = nDir == -1 ? fake::Key(szPath).substr(3) : std::string(szSub);
         size_t nStart = 0;
         nResult = REMOVE_NOTHING_THERE;
         bool bReached = true;

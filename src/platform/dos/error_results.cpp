@@ -40,7 +40,7 @@ int RemovalResult(int32_t lRaw, bool bDirectory)
 {
     if (lRaw >= 0)
         return 0;
-    if (lRaw == -dos::ERROR_FILE_NOT_FOUND || lRaw == -dos::ERROR_PATH_NOT_FOUND)
+    if (dos::FoundResult(lRaw) == 0)
         return plat::REMOVE_NOTHING_THERE;
     return bDirectory && lRaw == -dos::ERROR_ACCESS_DENIED ? plat::REMOVE_NOT_EMPTY : -1;
 }

@@ -35,8 +35,9 @@ bool IsEndOfSearch(int32_t lRaw);
 
 }  // namespace dos
 
-// The result of a removal (41h, 3Ah) for removein and rmdirin: 0, REMOVE_NOTHING_THERE
-// when the file or its path is missing, and for a directory (bDirectory)
+// The result of a removal (41h, 3Ah) for removein and rmdirin: 0,
+// REMOVE_NOTHING_THERE when the file, its path or its drive is missing
+// (as FoundResult has it), and for a directory (bDirectory)
 // REMOVE_NOT_EMPTY on "access denied", which DOS gives for one that holds
 // entries; -1 for anything else.
 int RemovalResult(int32_t lRaw, bool bDirectory);

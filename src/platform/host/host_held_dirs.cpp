@@ -1,7 +1,8 @@
 // Held directories on the host: an open descriptor of the directory, and
 // removals relative to it (unlinkat), each level below it opened with
 // O_NOFOLLOW, so that neither a rename nor a link put in its place can
-// redirect them. Only async-signal-safe calls: a break handler uses these.
+// redirect them. Only async-signal-safe calls, so that a break handler may
+// use them, except for nothing held, where the path is looked up as always.
 #include "platform/host/host_paths.h"
 #include "platform/platform.h"
 
@@ -35,6 +36,15 @@ bool IsSeparator(char c)
     return c == '\\' || c == '/';
 }
 
+// Nothing held: szPath by the installer's path rules, as it stands.
+int RemoveByPath(const char* szPath, int nFlags)
+{
+    char szHost[HOST_PATH_MAX];
+    if (ResolveHostPath(szPath, szHost, sizeof szHost) != 0 || szHost[0] == '\0')
+        return -1;
+    return ::unlinkat(AT_FDCWD, szHost, nFlags) == 0 ? 0 : RemovalResult(errno);
+}
+
 }  // namespace
 
 int holddir(const char* szDir)
@@ -55,17 +65,17 @@ void releasedir(int nDir)
         ::close(nDir);
 }
 
-int removein(int nDir, const char*, const char* szBelow)
+int removein(int nDir, const char* szPath, const char* szBelow)
 {
     if (nDir < 0)
-        return -1;
+        return RemoveByPath(szPath, 0);
     return ::unlinkat(nDir, szBelow, 0) == 0 ? 0 : RemovalResult(errno);
 }
 
-int rmdirin(int nDir, const char*, const char* szBelow)
+int rmdirin(int nDir, const char* szPath, const char* szBelow)
 {
     if (nDir < 0)
-        return -1;
+        return RemoveByPath(szPath, AT_REMOVEDIR);
     char szName[HOST_PATH_MAX];
     int nAt = nDir;
     int rc = REMOVE_NOTHING_THERE;

@@ -1,6 +1,7 @@
 #include "unpack/target_dir.h"
 
 #include "platform/platform.h"
+#include "unpack/install_run.h"
 
 namespace {
 
@@ -45,6 +46,18 @@ char* NormalisedCopy(const char* szTargetPath, bool bDriveLetters)
             plat::strcat(sz, "\\");
     }
     return sz;
+}
+
+// Takes hold of the level above the first one this run makes: szPath up to
+// nBegin ("" is the current directory).
+void HoldBase(char* szPath, size_t nBegin, MADELEVELS* pMade)
+{
+    if (pMade->nBase >= 0)
+        return;
+    char chSaved = szPath[nBegin];
+    szPath[nBegin] = '\0';
+    pMade->nBase = plat::holddir(szPath);
+    szPath[nBegin] = chSaved;
 }
 
 // 0 when the drive that szTargetPath names can take the files, else
@@ -96,12 +109,20 @@ int WalkLevels(char* szPath, size_t nStart, TARGETPLAN* pPlan, MADELEVELS* pMade
         szPath[i] = '\0';
         int rc = TARGET_READY;
         if (pMade != nullptr) {
+            // A level is noted before it is made, breaks held, so that a
+            // break never finds one of this run's levels unnoted.
+            LEVELSPAN* pSpan = &pMade->aSpan[0];
+            plat::holdbreaks();
+            HoldBase(szPath, pSpan->nFirst, pMade);
+            size_t nBefore = pSpan->nEnd;
+            pSpan->nEnd = i;
             if (plat::mkdir(szPath) != 0) {
-                plat::eprintf("cannot create directory \"%s\"\n", szPath);
+                pSpan->nEnd = nBefore;  // what is there now is not this run's
                 rc = TARGET_CANNOT_CREATE;
-            } else {
-                pMade->aSpan[0].nEnd = i;
             }
+            plat::letbreaks();
+            if (rc != TARGET_READY)
+                plat::eprintf("cannot create directory \"%s\"\n", szPath);
         } else {
             int nExists = plat::exists(szPath);
             if (nExists < 0) {
@@ -178,8 +199,12 @@ void RemoveMadeLevels(MADELEVELS* pMade)
         while (nStart > nFirst && !IsSeparator(sz[nStart - 1]))
             --nStart;
         if (nEnd > nStart && !IsDots(sz + nStart, nEnd - nStart, 1)) {
+            char chSaved = sz[nEnd];
             sz[nEnd] = '\0';
-            plat::rmdir(sz);
+            // Without a held base (it could not be taken) the path is all there is.
+            if (plat::rmdirin(pMade->nBase, sz, sz + nFirst) < 0)
+                ReportStays(sz);
+            sz[nEnd] = chSaved;
         }
         size_t nParent = nStart;
         while (nParent > nFirst && IsSeparator(sz[nParent - 1]))
@@ -246,6 +271,7 @@ int PrepareTarget(TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade)
 {
     *pszTargetDir = nullptr;
     pMade->pSpan = nullptr;
+    pMade->nBase = -1;
     char* szTyped = pPlan->szTyped;
     LEVELSPAN* pTyped = &pMade->aSpan[0];
     pTyped->szPath = szTyped;
@@ -270,8 +296,10 @@ int PrepareTarget(TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade)
         }
     }
     if (rc != TARGET_READY) {
+        plat::holdbreaks();
         RemoveMadeLevels(pMade);
         pMade->pSpan = nullptr;
+        plat::letbreaks();
     }
     return rc;
 }

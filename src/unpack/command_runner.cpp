@@ -1,5 +1,6 @@
 #include "unpack/command_runner.h"
 
+#include "package/name_rules.h"
 #include "platform/platform.h"
 #include "unpack/entry_drives.h"
 #include "unpack/file_copy.h"
@@ -8,20 +9,25 @@
 
 namespace {
 
-bool IsDriveLetter(char c)
+// Copies the name at position i of szList (empty items skipped), or with
+// bLast the last one when the list is shorter, into szOut, which holds the
+// list; szOut, or null when there is no such name.
+char* NameAt(char* szOut, const char* szList, uint16_t i, bool bLast)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// Copies szList into data afresh and returns its name at position i (empty
-// pieces skipped), or null. Restarting each time keeps the walk independent
-// of strtok's shared position, which AskDisk moves.
-char* NameAt(char* data, const char* szList, uint16_t i)
-{
-    char* pToken = plat::strtok(plat::strcpy(data, szList), ",");
-    for (uint16_t n = 0; pToken != nullptr && n < i; ++n)
-        pToken = plat::strtok(nullptr, ",");
-    return pToken;
+    const char* pName = nullptr;
+    size_t nName = 0;
+    size_t n = 0;
+    bool bFound = false;
+    for (const char* p; !bFound && (p = NextListItem(&szList, &n)) != nullptr; --i) {
+        pName = p;
+        nName = n;
+        bFound = i == 0;
+    }
+    if (pName == nullptr || (!bFound && !bLast))
+        return nullptr;
+    plat::memcpy(szOut, pName, nName);
+    szOut[nName] = '\0';
+    return szOut;
 }
 
 // Runs one line through the interpreter; a RUN_ result. A start failure
@@ -49,14 +55,7 @@ int AskDisk(const char* szStr, uint16_t nNum)
     char* pCopy = static_cast<char*>(plat::malloc(plat::strlen(szStr) + 1));
     if (pCopy == nullptr)
         return RUN_NO_MEMORY;
-    char* pLast = plat::strtok(plat::strcpy(pCopy, szStr), ",");
-    const char* op = pLast;
-    for (uint16_t n = 0; pLast != nullptr && n < nNum; ++n) {
-        pLast = plat::strtok(nullptr, ",");
-        if (pLast != nullptr)
-            op = pLast;
-    }
-    plat::printf("Insert disk: %s and press Enter.\n", op);
+    plat::printf("Insert disk: %s and press Enter.\n", NameAt(pCopy, szStr, nNum, true));
     plat::free(pCopy);
     return RUN_DONE;
 }
@@ -68,7 +67,7 @@ int CheckNeedFiles(const char* szTargetDir, PMYEXEDATA pmed)
         return RUN_NO_MEMORY;
     int rc = RUN_DONE;
     uint16_t i = 0;
-    char* pTokenFile = NameAt(data, pmed->szNeedFiles, i);
+    char* pTokenFile = NameAt(data, pmed->szNeedFiles, i, false);
     while (pTokenFile != nullptr) {
         char* szFile = static_cast<char*>(
             plat::malloc(plat::strlen(szTargetDir) + plat::strlen(pTokenFile) + 1));
@@ -79,7 +78,7 @@ int CheckNeedFiles(const char* szTargetDir, PMYEXEDATA pmed)
         TargetFilePath(szFile, szTargetDir, pTokenFile);
         if (FileExists(szFile) >= 0) {
             plat::free(szFile);
-            pTokenFile = NameAt(data, pmed->szNeedFiles, ++i);
+            pTokenFile = NameAt(data, pmed->szNeedFiles, ++i, false);
             continue;
         }
         // The bare name: copied from the current directory of the current drive.
@@ -107,7 +106,7 @@ int ExecuteFile(const char* szTargetPath, const char* szTargetDir, PMYEXEDATA pm
     // Drives change only for a target path that begins with a drive
     // designation; any other path ("", ".\", "SUB\") runs where we are.
     char szTar[3] = {'\0', '\0', '\0'};
-    bool bChangeDrive = IsDriveLetter(szTargetPath[0]) && szTargetPath[1] == ':';
+    bool bChangeDrive = DriveLength(szTargetPath) != 0;
     if (bChangeDrive) {
         szTar[0] = szTargetPath[0];
         szTar[1] = ':';

@@ -1,16 +1,14 @@
 #include "unpack/extract.h"
 
-#include "package/names.h"
+#include "package/name_rules.h"
 #include "package/records.h"
 #include "package/transfer.h"
 #include "platform/platform.h"
 #include "unpack/command_runner.h"
-#include "unpack/extract_checks.h"
 #include "unpack/free_space.h"
 #include "unpack/install_run.h"
-#include "unpack/locate_status.h"
-#include "unpack/locator.h"
-#include "unpack/package_check.h"
+#include "unpack/package_faults.h"
+#include "unpack/package_loader.h"
 #include "unpack/target_dir.h"
 #include "unpack/target_path.h"
 
@@ -86,8 +84,7 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
     int nStatus = UNPACK_DONE;
     switch (CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize, pulCrc)) {
     case CHUNKS_READ_FAILED:
-        plat::eprintf("cannot read the contents of \"%s\" from the package\n", szPath);
-        nStatus = UNPACK_IO_ERROR;
+        nStatus = ReportContentsUnreadable(szPath);
         break;
     case CHUNKS_WRITE_FAILED:
         plat::eprintf("cannot write \"%s\"\n", szPath);
@@ -118,8 +115,8 @@ int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* 
         TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName);
         uint32_t ulCrc = 0;
         int nStatus = ExtractOne(nHandle, pRun, i, FileCrcSlot(pck, &ulCrc));
-        if (nStatus == UNPACK_DONE)
-            nStatus = CheckFileBytes(pck, i, pfh[i].szFileName, ulCrc);
+        if (nStatus == UNPACK_DONE && !FileMatches(pck, i, ulCrc))
+            nStatus = ReportFileDamaged(pfh[i].szFileName);
         if (nStatus != UNPACK_DONE)
             return nStatus;
     }
@@ -161,9 +158,9 @@ int TakeTargetDir(INSTALLRUN* pRun, char* szTargetDir)
 // the files fit the drive, then makes the target's missing levels and
 // extracts every file; an UNPACK_ result. Nothing is made before every
 // check has passed.
-int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t nCount,
-               const CHECKSUMS* pck)
+int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* pPkg)
 {
+    uint16_t nCount = pPkg->tables.nCount;
     TARGETPLAN plan;
     int nStatus = StatusOfTarget(PlanTarget(szTargetPath, &plan));
     // A target that does not exist yet holds nothing under the output names.
@@ -183,73 +180,29 @@ int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t
             nStatus = TakeTargetDir(pRun, szTargetDir);
     }
     if (nStatus == UNPACK_DONE)
-        nStatus = ExtractAll(nHandle, pRun, nCount, pck);
+        nStatus = ExtractAll(pPkg->nHandle, pRun, nCount, &pPkg->ck);
     ReleaseTargetPlan(&plan);
     return nStatus;
-}
-
-// Opens the package, checks it, its checksums and its head, places every
-// file, then runs the commands; an UNPACK_ result.
-int Install(const char* szTargetPath, const char* szFile, INSTALLRUN* pRun, uint16_t nCount,
-            PMYEXEDATA pmed, uint16_t nCmdCount, uint32_t ulPos)
-{
-    int nHandle = plat::open(szFile, plat::OPEN_READ);
-    if (nHandle < 0) {
-        plat::eprintf("cannot open package \"%s\"\n", szFile);
-        return UNPACK_NO_PACKAGE;
-    }
-    int32_t lLength = plat::filelength(nHandle);
-    int nStatus = UNPACK_DONE;
-    if (lLength < 0) {
-        plat::eprintf("cannot read package \"%s\"\n", szFile);
-        nStatus = UNPACK_IO_ERROR;
-    } else if (CheckPackageTables(szFile, pRun->pfh, nCount, pmed, nCmdCount, ulPos,
-                                  static_cast<uint32_t>(lLength))
-               != 0) {
-        nStatus = UNPACK_BAD_PACKAGE;
-    } else {
-        CHECKSUMS ck;
-        nStatus = PrepareExtraction(szFile, nHandle, static_cast<uint32_t>(lLength), pRun->pfh,
-                                    nCount, ulPos, &ck);
-        if (nStatus == UNPACK_DONE)
-            nStatus = PlaceFiles(nHandle, szTargetPath, pRun, nCount, &ck);
-        ReleaseChecksums(&ck);
-    }
-    plat::close(nHandle);
-    if (nStatus != UNPACK_DONE)
-        return nStatus;
-    return StatusOfRun(ExecuteFile(szTargetPath, pRun->szTargetDir, pmed, nCmdCount));
 }
 
 }  // namespace
 
 int UnpackFiles(const char* szTargetPath, const char* szFile)
 {
-    uint16_t nCount = 0;
-    uint16_t nCmdCount = 0;
-    uint32_t ulPos = 0;
-    int rc = GetFilesInfoAndStartPos(szFile, nullptr, &nCount, nullptr, &nCmdCount, &ulPos);
-    if (rc != LOCATE_FOUND)
-        return StatusOfLocate(rc, szFile);
-
-    // One spare byte keeps an empty table a valid block.
-    PFILEHEADER pfh = static_cast<PFILEHEADER>(
-        plat::malloc(static_cast<size_t>(nCount) * sizeof(FILEHEADER) + 1));
-    PMYEXEDATA pmed = static_cast<PMYEXEDATA>(
-        plat::malloc(static_cast<size_t>(nCmdCount) * sizeof(MYEXEDATA) + 1));
     INSTALLRUN run;
     TrackInstall(&run);
-    run.pfh = pfh;
-    int nStatus = UNPACK_DONE;
-    if (pfh == nullptr || pmed == nullptr) {
-        plat::eprintf("not enough memory for the tables of \"%s\"\n", szFile);
-        nStatus = UNPACK_NO_MEMORY;
-    } else {
-        rc = GetFilesInfoAndStartPos(szFile, pfh, &nCount, pmed, &nCmdCount, &ulPos);
-        if (rc != LOCATE_FOUND)
-            nStatus = StatusOfLocate(rc, szFile);
-        else
-            nStatus = Install(szTargetPath, szFile, &run, nCount, pmed, nCmdCount, ulPos);
+    LOADEDPACKAGE pkg;
+    int nStatus = LoadPackage(szFile, &pkg);
+    if (nStatus == UNPACK_DONE) {
+        run.pfh = pkg.tables.pfh;
+        nStatus = CheckHeadBytes(szFile, pkg.nHandle, pkg.tables.ulPayloadStart, &pkg.ck);
+        if (nStatus == UNPACK_DONE)
+            nStatus = PlaceFiles(szTargetPath, &run, &pkg);
+        // Commands run with the package closed.
+        ClosePackage(&pkg);
+        if (nStatus == UNPACK_DONE)
+            nStatus = StatusOfRun(ExecuteFile(szTargetPath, run.szTargetDir, pkg.tables.pmed,
+                                              pkg.tables.nCmdCount));
     }
     // From the final clean-up on, a break no longer changes the outcome.
     plat::holdbreaks();
@@ -262,7 +215,6 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
     TrackInstall(nullptr);
     plat::free(run.szPath);
     plat::free(const_cast<char*>(run.szTargetDir));
-    plat::free(pmed);
-    plat::free(pfh);
+    UnloadPackage(&pkg);
     return nStatus;
 }

@@ -1,7 +1,9 @@
 #include "unpack/target_dir.h"
 
+#include "package/name_rules.h"
 #include "platform/platform.h"
 #include "unpack/install_run.h"
+#include "unpack/target_path.h"
 
 namespace {
 
@@ -13,23 +15,6 @@ const size_t kLastFullPathSize = 4096;
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-// The length of the drive designation that starts sz ("X:"), or 0.
-size_t DriveLength(const char* sz)
-{
-    bool bLetter = (sz[0] >= 'A' && sz[0] <= 'Z') || (sz[0] >= 'a' && sz[0] <= 'z');
-    return bLetter && sz[1] == ':' ? 2 : 0;
-}
-
-bool IsDots(const char* p, size_t n, size_t nDots)
-{
-    if (n != nDots)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] != '.')
-            return false;
-    return true;
 }
 
 // szTargetPath with a final separator where it needs one, in a new block;

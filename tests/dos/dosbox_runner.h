@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "support/require.h"
+
 namespace dosbox {
 
 // Why DOSBox cannot run here ("" when it can).
@@ -99,14 +101,6 @@ int ReadErrorlevel(const DosFolder& c, const std::string& sName);
 }  // namespace dosbox
 
 // Skips the test when DOSBox is missing; in CI (CI set) that is a failure.
-#define KORM_REQUIRE_DOSBOX()                                                 \
-    do {                                                                      \
-        std::string sReason_ = ::dosbox::UnavailableReason();                 \
-        if (!sReason_.empty()) {                                              \
-            if (std::getenv("CI") != nullptr)                                 \
-                FAIL() << "DOSBox is required in CI: " << sReason_;           \
-            GTEST_SKIP() << sReason_;                                         \
-        }                                                                     \
-    } while (0)
+#define KORM_REQUIRE_DOSBOX() KORM_REQUIRE("DOSBox", ::dosbox::UnavailableReason())
 
 #endif

@@ -202,7 +202,7 @@ DosboxResult RunDosBatch(const DosFolder& c, const std::vector<std::string>& asL
 
 void AppendSaveErrorlevel(std::vector<std::string>* pLines, const std::string& sName, int nTop)
 {
-    // At most one of these lines writes; IF ERRORLEVEL n means "at least n".
+    // Exactly one of these lines writes; IF ERRORLEVEL n means "at least n".
     // Every line costs the shell time (FreeCOM in QEMU most), hence the top.
     nTop = std::min(std::max(nTop, 0), 255);
     for (int n = 0; n <= nTop && n < 255; ++n)

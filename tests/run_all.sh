@@ -6,13 +6,14 @@ set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 4)
-# The emulator tests (labels dosbox and freedos) each keep an emulator busy
+# The emulator tests (labels dosbox, freedos and old_machines, the last
+# DOSBox-X under Node) each keep an emulator busy
 # and wait on its clock (the FreeDOS disk-change rule, break keys typed at
 # a prompt): more of them at once than there are cores makes them miss
 # their timeouts, and the count of processors a machine reports can exceed
 # the cores it really has. They run two at a time, the rest on every core.
 emulator_jobs=${KORM_TEST_JOBS:-2}
-emulators='dosbox|freedos'
+emulators='dosbox|freedos|old_machines'
 failed=0
 summary=()
 built=()
@@ -66,10 +67,10 @@ if is_built build; then
 fi
 # PACK.EXE is the same DOS program in both trees, so the FreeDOS scenarios
 # (a minute of emulated machine each) run in the plain tree only; the
-# DOSBox ones still run against the sanitized host program.
+# others still run against the sanitized host program.
 if is_built build-asan; then
     run_tests build-asan "host tests" "$jobs" -LE "$emulators"
-    run_tests build-asan "emulator tests" "$emulator_jobs" -L dosbox
+    run_tests build-asan "emulator tests" "$emulator_jobs" -L 'dosbox|old_machines'
 fi
 
 echo "=== ctest summaries"

@@ -1,6 +1,7 @@
 #include "MAINUNIT/pack_mode.h"
 
 #include "MAINUNIT/exit_status.h"
+#include "pack/new_package.h"
 #include "pack/package_writer.h"
 #include "pack/script_reader.h"
 #include "package/records.h"
@@ -31,15 +32,28 @@ int StatusOfHeader(int rc)
     }
 }
 
+// A break in pack mode: an incomplete package goes, an earlier one stays.
+void OnPackBreak()
+{
+    int rc = AbandonNewPackage();
+    plat::eprintf("interrupted; %s package was written", rc == ABANDON_PUBLISHED ? "the" : "no");
+    if (rc == ABANDON_STAYS)
+        plat::eprintf(", but \"%s\" could not be removed", g_szNewPackageName);
+    plat::eprintf("\n");
+    plat::exit(EXIT_INTERRUPTED);
+}
+
 // Whether a head with these counts could fit behind even a one-byte stub;
-// checked before a table is allocated.
-bool HeadCanFit(const char* szIni, uint16_t nCount, uint16_t nCmdCount)
+// checked before each table is allocated. Before the commands are counted
+// (bCommands false) only the files are named: their records alone are too many.
+bool HeadCanFit(const char* szIni, uint16_t nCount, uint16_t nCmdCount, bool bCommands)
 {
     if (PayloadStart(1, nCount, nCmdCount) <= MAX_PAYLOAD_START)
         return true;
-    plat::eprintf("pack script \"%s\" lists %u files and %u commands: the package head"
-                  " would pass byte 32768\n",
-                  szIni, static_cast<unsigned>(nCount), static_cast<unsigned>(nCmdCount));
+    plat::eprintf("pack script \"%s\" lists %u files", szIni, static_cast<unsigned>(nCount));
+    if (bCommands)
+        plat::eprintf(" and %u commands", static_cast<unsigned>(nCmdCount));
+    plat::eprintf(": the package head would pass byte 32768\n");
     return false;
 }
 
@@ -84,7 +98,7 @@ int NewTable(const char* szIni, void** pp, size_t nBytes)
 int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
 {
     int nStatus = StatusOfPass(szIni, rcFirst, true, 0, 0);
-    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, 0))
+    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, 0, false))
         nStatus = EXIT_REFUSED;
     void* pFiles = nullptr;
     if (nStatus == EXIT_DONE)
@@ -106,7 +120,7 @@ int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
                       szIni);
         nStatus = EXIT_REFUSED;
     }
-    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, pt->nCmdCount))
+    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, pt->nCmdCount, true))
         nStatus = EXIT_REFUSED;
     void* pCommands = nullptr;
     if (nStatus == EXIT_DONE)
@@ -121,9 +135,10 @@ int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
     return nStatus;
 }
 
-// Writes the package from the filled tables, then the checksum trailer with
-// the CRCs gathered on the way; the exit status (EXIT_MISSING_FILE when a
-// listed file was carried as an empty record).
+// Writes the new package from the filled tables, then the checksum trailer
+// with the CRCs gathered on the way, and gives it the package's name; the
+// exit status (EXIT_MISSING_FILE when a listed file was carried as an empty
+// record).
 int WritePackage(const char* szIni, const PackTables* pt)
 {
     void* pCrcs = nullptr;
@@ -144,6 +159,8 @@ int WritePackage(const char* szIni, const PackTables* pt)
     }
     if (bHead && nStatus != EXIT_IO_ERROR && AppendTrailer(pulCrc, pt->nCount, ulHeadCrc) != COMBINE_DONE)
         nStatus = EXIT_IO_ERROR;
+    if (bHead && nStatus != EXIT_IO_ERROR && PublishNewPackage() != 0)
+        nStatus = EXIT_IO_ERROR;
     plat::free(pCrcs);
     return nStatus;
 }
@@ -154,6 +171,7 @@ int PackFiles(const char* szIni)
 {
     PackTables tables = {0, 0, nullptr, nullptr};
     int nStatus = EXIT_DONE;
+    plat::onbreak(OnPackBreak);
     // The script is read four times: files counting, files filling, commands
     // counting, commands filling. Whether it opens is decided by the first
     // pass alone; a script missing then gives no package, and an earlier one
@@ -167,6 +185,7 @@ int PackFiles(const char* szIni)
         if (nStatus == EXIT_DONE)
             nStatus = WritePackage(szIni, &tables);
     }
+    plat::onbreak(nullptr);
     plat::free(tables.pfh);
     plat::free(tables.pmed);
     return nStatus;

@@ -4,6 +4,7 @@
 #include "package/file_names.h"
 #include "package/marker.h"
 #include "package/transfer.h"
+#include "pack/new_package.h"
 #include "platform/platform.h"
 
 namespace {
@@ -33,17 +34,19 @@ const char kWriteFault[] = "cannot write \"%s\"";
 const char kOpenFault[] = "cannot open listed file \"%s\" any more";
 const char kReadFault[] = "cannot read listed file \"%s\" to its end";
 const char kChangedFault[] = "listed file \"%s\" changed while it was packed";
+const char kAppendFault[] = "cannot open the package again to append \"%s\"";
 
 // A package that failed half-way is removed so that it cannot be shipped:
-// closes nHandle unless it is -1, removes the package and prints one line,
-// szFault (naming szName) and that the package was removed.
+// closes nHandle unless it is -1, removes the new package and prints one
+// line, szFault (naming szName) and whether the package was removed.
 void DiscardPackage(int nHandle, const char* szFault, const char* szName)
 {
-    if (nHandle >= 0)
-        plat::close(nHandle);
-    plat::remove(g_szPackageName);
+    bool bGone = DiscardNewPackage(nHandle);
     plat::eprintf(szFault, szName);
-    plat::eprintf("; the incomplete package was removed\n");
+    if (bGone)
+        plat::eprintf("; the incomplete package was removed\n");
+    else
+        plat::eprintf("; the incomplete package \"%s\" could not be removed\n", g_szNewPackageName);
 }
 
 // Reads "pack.exe" whole into g_buf; its length through pulSize.
@@ -56,7 +59,12 @@ int ReadStub(uint32_t* pulSize)
     }
     int32_t lSize = plat::filelength(nExeHandle);
     int rc = HEADER_DONE;
-    if (lSize < 0) {
+    if (lSize == plat::FILE_TOO_LONG) {
+        plat::eprintf("\"%s\" is longer than 2147483647 bytes, more than 32768; no package was"
+                      " written\n",
+                      g_szStubName);
+        rc = HEADER_BAD_STUB;
+    } else if (lSize < 0) {
         plat::eprintf("cannot read \"%s\"; no package was written\n", g_szStubName);
         rc = HEADER_IO_ERROR;
     } else if (lSize == 0) {
@@ -101,11 +109,9 @@ int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t
                       static_cast<unsigned long>(ulStart));
         return HEADER_TOO_LARGE;
     }
-    int nCombinedFileHandle = plat::open(g_szPackageName, plat::OPEN_CREATE);
-    if (nCombinedFileHandle < 0) {
-        plat::eprintf("cannot create \"%s\"\n", g_szPackageName);
+    int nCombinedFileHandle = CreateNewPackage();
+    if (nCombinedFileHandle < 0)
         return HEADER_NO_PACKAGE;
-    }
     // Within the head limit both table sizes fit 16 bits.
     uint32_t ulCrc = 0;
     bool bWritten = WriteHead(nCombinedFileHandle, g_buf, static_cast<uint16_t>(leSize), &ulCrc)
@@ -119,9 +125,9 @@ int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t
                     && WriteCount(nCombinedFileHandle, nCmdCount, &ulCrc)
                     && WriteHead(nCombinedFileHandle, pmed,
                                  static_cast<uint16_t>(nCmdCount * sizeof(MYEXEDATA)), &ulCrc);
-    bool bClosed = bWritten && plat::close(nCombinedFileHandle) == 0;
+    bool bClosed = bWritten && CloseNewPackage(nCombinedFileHandle) == 0;
     if (!bClosed) {
-        DiscardPackage(bWritten ? -1 : nCombinedFileHandle, kWriteFault, g_szPackageName);
+        DiscardPackage(bWritten ? -1 : nCombinedFileHandle, kWriteFault, g_szNewPackageName);
         return HEADER_IO_ERROR;
     }
     *pulHeadCrc = ulCrc;
@@ -149,12 +155,10 @@ int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc)
         // when it did not open then): the package would carry a part of it,
         // or nothing, without a word.
         szFault = kChangedFault;
-    } else if ((nPackage = plat::open(g_szPackageName, plat::OPEN_APPEND)) < 0) {
+    } else if ((nPackage = ReopenNewPackage()) < 0) {
         // The head is written already: a package without its payload must
-        // not stay behind to be shipped.
-        plat::eprintf("cannot open \"%s\" to append \"%s\"", g_szPackageName, szFile);
-        plat::remove(g_szPackageName);
-        plat::eprintf("; the incomplete package was removed\n");
+        // not stay behind.
+        DiscardPackage(-1, kAppendFault, szFile);
         rc = COMBINE_NO_PACKAGE;
     } else {
         int rcCopy = CopyChunks(nHandle, nPackage, ulSize, pulCrc);
@@ -166,12 +170,12 @@ int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc)
     if (nHandle >= 0)
         plat::close(nHandle);
     if (szFault == nullptr && nPackage >= 0) {
-        if (plat::close(nPackage) != 0)
+        if (CloseNewPackage(nPackage) != 0)
             szFault = kWriteFault;
         nPackage = -1;
     }
     if (szFault == kWriteFault)
-        szNamed = g_szPackageName;
+        szNamed = g_szNewPackageName;
     if (szFault != nullptr) {
         DiscardPackage(nPackage, szFault, szNamed);
         rc = COMBINE_IO_ERROR;
@@ -181,7 +185,7 @@ int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc)
 
 int AppendTrailer(const uint32_t* pulFileCrc, uint16_t nCount, uint32_t ulHeadCrc)
 {
-    int nCombinedFileHandle = plat::open(g_szPackageName, plat::OPEN_APPEND);
+    int nCombinedFileHandle = ReopenNewPackage();
     int32_t lEnd = plat::filelength(nCombinedFileHandle);
     // The trailer of the largest table (22 + 4 x 1,723 bytes) fits g_buf.
     uint16_t unSize = static_cast<uint16_t>(TrailerSize(nCount));
@@ -190,9 +194,9 @@ int AppendTrailer(const uint32_t* pulFileCrc, uint16_t nCount, uint32_t ulHeadCr
         EncodeTrailer(g_buf, pulFileCrc, nCount, ulHeadCrc, static_cast<uint32_t>(lEnd));
         bWritten = WriteAll(nCombinedFileHandle, g_buf, unSize);
     }
-    bool bClosed = nCombinedFileHandle >= 0 && plat::close(nCombinedFileHandle) == 0;
+    bool bClosed = nCombinedFileHandle >= 0 && CloseNewPackage(nCombinedFileHandle) == 0;
     if (!bWritten || !bClosed) {
-        DiscardPackage(-1, kWriteFault, g_szPackageName);
+        DiscardPackage(-1, kWriteFault, g_szNewPackageName);
         return COMBINE_IO_ERROR;
     }
     return COMBINE_DONE;

@@ -1,6 +1,7 @@
-// Writes the package "KORMIDEX.EXE": the stub "pack.exe", the marker and
-// both tables, then each carried file in table order, then the checksum
-// trailer. Every failure prints one line on standard error.
+// Writes the new package (new_package.h), which becomes "KORMIDEX.EXE" once
+// complete: the stub "pack.exe", the marker and both tables, then each
+// carried file in table order, then the checksum trailer. Every failure
+// prints one line on standard error.
 #ifndef PACK_PACKAGE_WRITER_H
 #define PACK_PACKAGE_WRITER_H
 
@@ -12,7 +13,7 @@ enum {
     HEADER_DONE = 0,
     HEADER_NO_TABLE = 1,      // pfh is null; nothing opened
     HEADER_NO_STUB = 2,       // "pack.exe" does not open; nothing created
-    HEADER_NO_PACKAGE = 3,    // the package cannot be created
+    HEADER_NO_PACKAGE = 3,    // the new package cannot be created (or its name is taken)
     HEADER_BAD_STUB = 4,      // the stub is empty, too long or holds the marker; nothing created
     HEADER_TOO_LARGE = 5,     // the payload would start past MAX_PAYLOAD_START; nothing created
     HEADER_IO_ERROR = 6       // a read of the stub or a write of the package failed
@@ -28,19 +29,19 @@ int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t
 enum {
     COMBINE_DONE = 0,
     COMBINE_NO_SOURCE = 1,    // szFile does not open; nothing appended
-    COMBINE_NO_PACKAGE = 2,   // the package does not open for appending; it has been removed
+    COMBINE_NO_PACKAGE = 2,   // the package does not open for appending; it was discarded
     COMBINE_IO_ERROR = 3      // a read or write failed, or the file has fewer bytes than its record
 };
 
 // Appends exactly ulSize bytes of szFile, the size its record promises; a
 // file whose length is no longer ulSize is not appended. *pulCrc becomes
 // the CRC-32 of the bytes appended (0 for none). On COMBINE_IO_ERROR the
-// incomplete package has been removed.
+// incomplete package was discarded.
 int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc);
 
 // Appends the checksum trailer: the nCount file CRCs at pulFileCrc and the
 // head's CRC. COMBINE_DONE, or COMBINE_IO_ERROR after the package was
-// removed and one line printed.
+// discarded and one line printed.
 int AppendTrailer(const uint32_t* pulFileCrc, uint16_t nCount, uint32_t ulHeadCrc);
 
 #endif

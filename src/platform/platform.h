@@ -16,6 +16,7 @@ enum {
     OPEN_READ = 0,    // read-only; fails on a missing file
     OPEN_CREATE = 1,  // write-only; creates an ordinary file or empties it
     OPEN_APPEND = 2,  // write-only; every write lands at the end; fails on a missing file
+                      // (on the host also on a link: it is never written through)
     OPEN_CREATE_NEW = 3  // write-only; creates a new ordinary file; fails when anything
                          // exists under the name (on the host also a link, dangling or
                          // not: a link is never followed)
@@ -44,6 +45,12 @@ int32_t filelength(int nHandle);
 int seek(int nHandle, uint32_t ulOffset);
 // Deletes the file szPath; 0, or -1.
 int remove(const char* szPath);
+// Gives the file szFrom the name szTo in the same directory, replacing the
+// file under szTo. Host: rename(), which replaces the entry itself (a link
+// under szTo is replaced, not followed; a directory there is not). DOS: szTo
+// is deleted first (its rename does not replace), so after a failure szTo
+// may be gone; a missing szFrom fails before anything is deleted. 0, or -1.
+int rename(const char* szFrom, const char* szTo);
 
 // 1 when anything exists under szPath (file, directory, link, dangling link;
 // names are matched as open matches them), 0 when nothing does, -1 when it
@@ -100,14 +107,30 @@ int fclose(TEXTFILE* pFile);
 
 // The current drive: 0 for A, 1 for B, 2 for C.
 int getdisk();
+// Makes drive nDrive (0 = A) the current drive; nothing happens when there
+// is no such drive. The host has drive C alone.
+void setdisk(int nDrive);
+
+// Room for the longest current directory with its drive, "X:\", and NUL.
+enum { CURDIR_SIZE = 67 };
+// Writes the current directory of drive nDrive (0 = A) into szOut, which
+// holds CURDIR_SIZE bytes, as an absolute path with its drive ("C:\" at the
+// root, else "C:\SETUP\SUB"), the form chdir takes. 0, or -1 with szOut
+// "" when there is no such drive. The host has no drive whose directory a
+// command could change (a command is a child process): always -1.
+int getcurdir(int nDrive, char* szOut);
+// Makes szDir, a path as getcurdir writes it, the current directory of its
+// drive; the current drive stays. 0, or -1 (no such directory). Host: -1,
+// as getcurdir gives no directory to set back.
+int chdir(const char* szDir);
 
 // Results of system().
 enum {
     SYSTEM_RAN = 0,           // the interpreter ran; what the command did is not looked at
     SYSTEM_BROKEN = 1,        // it ran and was ended by a break (host: SIGINT)
     SYSTEM_MEMORY_LOST = 2,   // it ran, but the program's memory could not be taken back
-                              // afterwards: blocks of TRANSFER_SIZE bytes or more from
-                              // malloc are gone and must never be touched again (DOS only)
+                              // afterwards: the block from bufalloc is gone and must never
+                              // be touched again (DOS only)
     SYSTEM_NO_COMSPEC = -1,   // COMSPEC is not set (or is empty)
     SYSTEM_NOT_FOUND = -2,    // the file COMSPEC names does not exist
     SYSTEM_NOT_RUNNABLE = -3, // it exists but cannot be run (no permission, not a program)
@@ -119,8 +142,8 @@ enum {
 // it; one of SYSTEM_*. An empty line starts the interpreter with no command
 // (interactive). Pending output is written out first. While the command runs
 // the program itself ignores the keyboard's breaks (host: SIGINT, SIGQUIT).
-// The contents of blocks of TRANSFER_SIZE bytes or more from malloc are not
-// kept across the call (DOS lends their memory to the command).
+// The contents of the block from bufalloc are not kept across the call (DOS
+// lends its memory to the command).
 int system(const char* szLine);
 // The value of COMSPEC, or null when it is not set.
 const char* getcomspec();
@@ -139,7 +162,8 @@ void pollbreak();
 [[noreturn]] void exit(int nStatus);
 
 // Formatted output to standard output (printf) and standard error (eprintf).
-// Conversions: %s (null prints "(null)"), %c, %d, %u, %ld, %lu, %%.
+// Conversions: %s (null prints "(null)"; a byte below 20h or 7Fh in it prints
+// as <HH>, its value in two upper-case hex digits), %c, %d, %u, %ld, %lu, %%.
 int printf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 int eprintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 
@@ -151,8 +175,9 @@ int getchar();
 void* malloc(size_t nSize);
 void free(void* pBlock);
 // A block of nSize bytes for the transfer buffer, placed where reads and
-// writes through it go fastest (host: at the start of a page); it is never
-// released. Null when there is no room.
+// writes through it go fastest (host: at the start of a page) or where it
+// can be lent to a command (DOS: the top of the free store; see system). It
+// is taken once and never released. Null when there is no room.
 void* bufalloc(size_t nSize);
 
 // Continues the CRC-32 of the zip format (reflected polynomial EDB88320h)

@@ -29,6 +29,8 @@ int StatusOfRun(int rc)
         return UNPACK_INTERRUPTED;
     case RUN_NO_INTERPRETER:
         return UNPACK_NO_INTERPRETER;  // the runner has named COMSPEC and why
+    case RUN_WRITE_FAILED:
+        return UNPACK_IO_ERROR;  // the runner has named the file
     case RUN_MEMORY_LOST:
         plat::eprintf("the command interpreter did not give the program's memory back;"
                       " no further command was run\n");

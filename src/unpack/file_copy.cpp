@@ -26,12 +26,10 @@ int MyCopyFile(const char* szSource, const char* szTarget)
     }
     NoteOutput(nTarget, szTarget);
     int32_t lLength = plat::filelength(nSource);
-    int rc = COPY_SHORT;
-    if (lLength >= 0 && CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength)) == CHUNKS_DONE)
-        rc = COPY_DONE;
+    int rc = lLength < 0 ? COPY_READ_FAILED : CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength));
     plat::close(nSource);
-    if (plat::close(nTarget) != 0)
-        rc = COPY_SHORT;
+    if (plat::close(nTarget) != 0 && rc == COPY_DONE)
+        rc = COPY_WRITE_FAILED;
     // An incomplete copy must not pass for the needed file.
     if (rc != COPY_DONE)
         plat::remove(szTarget);

@@ -1,6 +1,7 @@
 #include "unpack/install_run.h"
 
 #include "platform/platform.h"
+#include "unpack/entry_drives.h"
 #include "unpack/target_path.h"
 
 namespace {
@@ -54,6 +55,7 @@ void RemoveExtracted(INSTALLRUN* pRun)
 
 void CleanUpAfterBreak()
 {
+    RestoreEntryDrives();
     INSTALLRUN* pRun = g_pRun;
     if (pRun != nullptr) {
         // DOS must not remove a file that is still open.

@@ -1,6 +1,6 @@
 // The plain-text parts of the DOS services, run on the host: the path
 // strings handed to DOS, the form in which DOS matches a name against a
-// directory entry, the free-space arithmetic and the meaning of exec errors.
+// directory entry, the free-space arithmetic and what DOS error codes mean.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "platform/dos/disk_geometry.h"
 #include "platform/dos/entry_names.h"
-#include "platform/dos/exec_errors.h"
+#include "platform/dos/error_results.h"
 #include "platform/dos/path_text.h"
 #include "platform/platform.h"
 
@@ -177,6 +177,33 @@ TEST(DiskGeometry, FreeBytesAreCappedAt32Bits)
         FreeSpaceFromGeometry(k.unSectors, k.unBytes, k.unFree, &ulFree, &ulCluster);
         EXPECT_EQ(k.ulFree, ulFree);
         EXPECT_EQ(k.ulCluster, ulCluster);
+    }
+}
+
+// A wrapper's result is minus the DOS error code; the codes are written
+// here as DOS documents them.
+TEST(DosErrors, ExistenceAndEndOfSearchFollowTheCode)
+{
+    struct Case {
+        const char* szName;
+        int32_t lRaw;
+        int nFound;
+        bool bEndOfSearch;
+    };
+    const Case aCases[] = {
+        {"success", 0, 1, false},
+        {"success_with_a_value", 0x10, 1, false},
+        {"file_not_found", -2, 0, true},
+        {"path_not_found", -3, 0, false},
+        {"access_denied", -5, -1, false},
+        {"invalid_drive", -15, 0, false},
+        {"no_more_files", -18, -1, true},
+        {"drive_not_ready", -21, -1, false},
+    };
+    for (const Case& k : aCases) {
+        SCOPED_TRACE(k.szName);
+        EXPECT_EQ(k.nFound, dos::FoundResult(k.lRaw));
+        EXPECT_EQ(k.bEndOfSearch, dos::IsEndOfSearch(k.lRaw));
     }
 }
 

@@ -61,6 +61,9 @@ TEST(CommandTail, LongestTailGivesAtMost64Words)
     EXPECT_EQ(64, SplitCommandTail(ach.data(), apWords, 65));
 }
 
+// The size of the transfer buffer, the top block of the program.
+constexpr size_t TOP_BLOCK = 0x8000;
+
 class HeapArena : public ::testing::Test {
 protected:
     void SetUp() override { HeapInit(m_ab, m_ab + sizeof m_ab); }
@@ -70,7 +73,7 @@ protected:
 TEST_F(HeapArena, LargeBlocksDoNotOverlap)
 {
     // g_buf and two tables, sized as behind a stub of about 15 KB.
-    void* pBuf = HeapAlloc(32768);
+    void* pBuf = HeapAllocTop(32768);
     void* pFiles = HeapAlloc(19 * 300);
     void* pCommands = HeapAlloc(576 * 20);
     ASSERT_NE(nullptr, pBuf);
@@ -142,48 +145,81 @@ TEST_F(HeapArena, ZeroBytesAndOddSizesGiveDistinctAlignedBlocks)
     HeapFree(nullptr);
 }
 
-// The transfer buffer is taken from the top of the arena and the small
+// The transfer buffer is taken from the top of the arena and the other
 // blocks from the bottom, so that everything above HeapLowTop can be lent
 // to a command while it runs.
-TEST_F(HeapArena, LargeBlockSitsAtTheTopAboveEverySmallBlock)
+TEST_F(HeapArena, TopBlockSitsAboveEveryOtherBlock)
 {
     uint8_t* pEnd = m_ab + sizeof m_ab;
     void* pSmall1 = HeapAlloc(500);
-    uint8_t* pBuf = static_cast<uint8_t*>(HeapAlloc(HEAP_LARGE_BLOCK));
+    uint8_t* pBuf = static_cast<uint8_t*>(HeapAllocTop(TOP_BLOCK));
     void* pSmall2 = HeapAlloc(19 * 3);
     ASSERT_NE(nullptr, pSmall1);
     ASSERT_NE(nullptr, pBuf);
     ASSERT_NE(nullptr, pSmall2);
-    EXPECT_EQ(pEnd, pBuf + HEAP_LARGE_BLOCK) << "the large block ends with the arena";
+    EXPECT_EQ(pEnd, pBuf + TOP_BLOCK) << "the top block ends with the arena";
     EXPECT_LT(pSmall2, static_cast<void*>(pBuf)) << "a later small block stays below it";
     EXPECT_EQ(static_cast<uint8_t*>(pSmall2) + 19 * 3 + 1, HeapLowTop()) << "the end of the highest small block";
     EXPECT_EQ(pEnd, HeapEnd());
-    EXPECT_EQ(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "only one large block at a time";
+    EXPECT_EQ(nullptr, HeapAllocTop(TOP_BLOCK)) << "only one top block at a time";
     HeapFree(pSmall2);
     EXPECT_EQ(static_cast<uint8_t*>(pSmall1) + 500, HeapLowTop()) << "freeing the higher small block lowers the top";
     HeapFree(pBuf);
-    EXPECT_NE(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "a freed large block can be taken again";
+    EXPECT_NE(nullptr, HeapAllocTop(TOP_BLOCK)) << "a freed top block can be taken again";
+}
+
+// Which call takes a block decides where it goes, never its size: a top
+// block of any size ends with the arena, and a block from HeapAlloc of the
+// same size sits right above the last small block.
+TEST_F(HeapArena, PlaceFollowsTheCallNotTheSize)
+{
+    struct Case {
+        const char* szName;
+        size_t nSize;
+    };
+    const Case aCases[] = {
+        {"two_bytes", 2},
+        {"smaller_than_the_transfer_buffer", 1000},
+        {"the_transfer_buffer", TOP_BLOCK},
+        {"larger_than_the_transfer_buffer", 40000},
+    };
+    uint8_t* pEnd = m_ab + sizeof m_ab;
+    for (const Case& k : aCases) {
+        SCOPED_TRACE(k.szName);
+        HeapInit(m_ab, pEnd);
+        uint8_t* pSmall = static_cast<uint8_t*>(HeapAlloc(100));
+        uint8_t* pTop = static_cast<uint8_t*>(HeapAllocTop(k.nSize));
+        ASSERT_NE(nullptr, pSmall);
+        ASSERT_NE(nullptr, pTop);
+        EXPECT_EQ(pEnd, pTop + k.nSize) << "the top block ends with the arena";
+        EXPECT_EQ(pSmall + 100, HeapLowTop()) << "the top block counts as lent memory";
+        EXPECT_EQ(nullptr, HeapAllocTop(2)) << "a second top block while the first is in use";
+        HeapFree(pTop);
+        uint8_t* pLow = static_cast<uint8_t*>(HeapAlloc(k.nSize));
+        EXPECT_EQ(pSmall + 100 + 2, pLow) << "a block from HeapAlloc is taken from the bottom";
+        EXPECT_EQ(pLow + k.nSize, HeapLowTop()) << "a block from HeapAlloc is never lent";
+    }
 }
 
 // After the memory above the small blocks was lent to a command, which may
 // have overwritten all of it (here: 55h bytes, headers included), the
 // arena is rebuilt without reading it. It ends where the memory came back
-// up to (made even); the large block stays when it lies below that end.
+// up to (made even); the top block stays when it lies below that end.
 struct TakeBackCase {
     const char* szName;
-    bool bLarge;      // the large block is in use while the memory is lent
+    bool bTop;        // the top block is in use while the memory is lent
     long nKeptAbove;  // how far above the small block the memory came back; -1: all of it
-    long nEndAbove;   // the arena's end afterwards, above the same point; -1: its old end, -2: the large block's header
+    long nEndAbove;   // the arena's end afterwards, above the same point; -1: its old end, -2: the top block's header
 };
 
 TEST_F(HeapArena, TakingBackLentMemoryRebuildsItWithoutReadingIt)
 {
     const TakeBackCase aCases[] = {
         {"all_came_back", true, -1, -1},
-        {"all_came_back_without_a_large_block", false, -1, -1},
+        {"all_came_back_without_the_top_block", false, -1, -1},
         {"kept_up_to_the_reserve", true, 2048, 2048},
         {"odd_end_made_even", true, 2047, 2046},
-        {"kept_into_the_large_block", true, 30000, -2},
+        {"kept_into_the_top_block", true, 30000, -2},
         {"too_little_for_a_free_block", true, 2, 0},
         {"nothing_kept", false, 0, 0},
     };
@@ -192,10 +228,10 @@ TEST_F(HeapArena, TakingBackLentMemoryRebuildsItWithoutReadingIt)
         SCOPED_TRACE(k.szName);
         HeapInit(m_ab, pEnd);
         void* pSmall = HeapAlloc(100);
-        uint8_t* pBuf = static_cast<uint8_t*>(HeapAlloc(HEAP_LARGE_BLOCK));
+        uint8_t* pBuf = static_cast<uint8_t*>(HeapAllocTop(TOP_BLOCK));
         ASSERT_NE(nullptr, pSmall);
         ASSERT_NE(nullptr, pBuf);
-        if (!k.bLarge)
+        if (!k.bTop)
             HeapFree(pBuf);
         uint8_t* pLow = HeapLowTop();
         ASSERT_EQ(m_ab + 102, pLow);
@@ -203,19 +239,19 @@ TEST_F(HeapArena, TakingBackLentMemoryRebuildsItWithoutReadingIt)
         HeapTakeBack(pLow, k.nKeptAbove < 0 ? pEnd : pLow + k.nKeptAbove);
         uint8_t* pNewEnd = k.nEndAbove == -1 ? pEnd : k.nEndAbove == -2 ? pBuf - 2 : pLow + k.nEndAbove;
         EXPECT_EQ(pNewEnd, HeapEnd());
-        bool bLargeStays = k.bLarge && k.nKeptAbove < 0;
-        if (bLargeStays) {
-            EXPECT_EQ(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "the large block is still in use";
+        bool bTopStays = k.bTop && k.nKeptAbove < 0;
+        if (bTopStays) {
+            EXPECT_EQ(nullptr, HeapAllocTop(TOP_BLOCK)) << "the top block is still in use";
             HeapFree(pBuf);
-        } else if (k.bLarge) {
+        } else if (k.bTop) {
             HeapFree(pBuf);
             EXPECT_EQ(0x55, pBuf[-2]) << "freeing the lost block wrote to memory given up";
         }
         if (k.nKeptAbove < 0) {
-            uint8_t* p = static_cast<uint8_t*>(HeapAlloc(HEAP_LARGE_BLOCK));
-            EXPECT_EQ(pBuf, p) << "the top of the arena holds a large block again";
+            uint8_t* p = static_cast<uint8_t*>(HeapAllocTop(TOP_BLOCK));
+            EXPECT_EQ(pBuf, p) << "the top of the arena holds the top block again";
         } else {
-            EXPECT_EQ(nullptr, HeapAlloc(HEAP_LARGE_BLOCK)) << "the large block is gone";
+            EXPECT_EQ(nullptr, HeapAllocTop(TOP_BLOCK)) << "the top block is gone";
         }
         // The free space below the end can be had in one block, and no more.
         size_t nGap = static_cast<size_t>((k.nKeptAbove < 0 ? pBuf - 2 : HeapEnd()) - pLow);

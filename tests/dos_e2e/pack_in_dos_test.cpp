@@ -54,6 +54,8 @@ TEST_P(PackInDos, WritesThePackageTheHostProgramWrites)
     scenario::WriteFiles(c, files);
     c.Write("pack.exe", sStub);
     c.Write("SETUP.INI", sScript);
+    // An older, longer package: the new one replaces it whole.
+    c.Write("KORMIDEX.EXE", scenario::RandomBytes(150000, 9));
     std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT"};
     dosbox::AppendSaveErrorlevel(&asLines, "PACK.RC");
     scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines);
@@ -65,6 +67,7 @@ TEST_P(PackInDos, WritesThePackageTheHostProgramWrites)
     const std::string sDosPackage = c.Read("KORMIDEX.EXE");
     EXPECT_TRUE(sDosPackage == sHostPackage)
         << "DOS package " << sDosPackage.size() << " bytes, host package " << sHostPackage.size() << " bytes";
+    EXPECT_FALSE(c.Exists("KORMIDEX.$$$")) << "the new package was left under its own name";
     // Both agree on a whole package: stub, marker, 3 + 3 records, payload,
     // checksum trailer.
     const size_t nTrailer = scenario::TrailerSize(3);

@@ -803,6 +803,31 @@ int remove(const char* szPath)
     return nResult;
 }
 
+// As DOS does it: the entry under szTo (a link too, never followed) is
+// deleted, then szFrom takes its name; an open or read-only file under
+// either name, or a directory under szTo, makes it fail with nothing changed.
+int rename(const char* szFrom, const char* szTo)
+{
+    fake::State& s = S();
+    bool bFault = fake::Hit(fake::OP_RENAME);
+    std::string sFrom = fake::Key(szFrom);
+    std::string sTo = fake::Key(szTo);
+    int nResult = -1;
+    auto itFrom = s.files.find(sFrom);
+    auto itTo = s.files.find(sTo);
+    bool bToStays = itTo != s.files.end() && (itTo->second.bReadOnly || fake::IsOpen(sTo));
+    if (!bFault && itFrom != s.files.end() && !fake::IsOpen(sFrom)
+        && !bToStays && s.dirs.count(sTo + "\\") == 0 && fake::DirectoryExists(fake::ParentOf(sTo))) {
+        fake::FileEntry entry = itFrom->second;
+        entry.sName = szTo;
+        s.files.erase(sFrom);
+        s.files[sTo] = entry;
+        nResult = 0;
+    }
+    fake::Log(fake::OP_RENAME, szFrom, -1, -1, nResult);
+    return nResult;
+}
+
 int exists(const char* szPath)
 {
     bool bFault = fake::Hit(fake::OP_EXISTS);
@@ -891,6 +916,33 @@ int getdisk()
 {
     fake::Hit(fake::OP_GETDISK);
     return S().nDrive;
+}
+
+void setdisk(int nDrive)
+{
+    if (!fake::Hit(fake::OP_SETDISK) && nDrive >= 0 && nDrive < 26)
+        S().nDrive = nDrive;
+}
+
+int getcurdir(int nDrive, char* szOut)
+{
+    szOut[0] = '\0';
+    if (fake::Hit(fake::OP_GETCURDIR) || nDrive < 0 || nDrive >= 26)
+        return -1;
+    std::string sDir = fake::CurrentDirectory(nDrive);
+    if (sDir.size() > 3)
+        sDir.pop_back();
+    if (sDir.size() >= CURDIR_SIZE)
+        return -1;
+    std::memcpy(szOut, sDir.c_str(), sDir.size() + 1);
+    return 0;
+}
+
+int chdir(const char* szDir)
+{
+    if (fake::Hit(fake::OP_CHDIR))
+        return -1;
+    return fake::ChangeDirectory(szDir) ? 0 : -1;
 }
 
 int system(const char* szLine)

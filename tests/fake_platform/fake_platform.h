@@ -42,6 +42,10 @@ enum Op {
     OP_RMDIR,
     OP_FULLPATH,
     OP_POLLBREAK,
+    OP_RENAME,
+    OP_SETDISK,
+    OP_GETCURDIR,
+    OP_CHDIR,
     OP_COUNT
 };
 
@@ -127,7 +131,8 @@ int Drive();
 // The current directory of drive nDrive, as "X:\DIR\" ("X:\" at its root).
 std::string CurrentDirectory(int nDrive);
 // Makes the existing directory sPath current on its drive, as CD does;
-// false when it is no directory.
+// false when it is no directory. plat::chdir does the same; plat::setdisk
+// takes any drive from A: to Z:, and plat::getcurdir gives "X:\" or "X:\DIR".
 bool ChangeDirectory(const std::string& sPath);
 // Decides the result of each system line (a plat::SYSTEM_* value) before it
 // takes effect; a start failure (below 0) leaves the line without effect and

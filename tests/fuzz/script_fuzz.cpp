@@ -22,6 +22,7 @@ namespace {
 
 const char kScript[] = "SETUP.INI";
 const char kPackage[] = "KORMIDEX.EXE";
+const char kNewPackage[] = "KORMIDEX.$$$";
 const char kOldPackage[] = "an earlier package";
 const char* const kListed[][2] = {{"A.DAT", "first file"}, {"B.DAT", ""}, {"README", "read me\r\n"},
                                   {"SETUP.EXE", "MZ setup"}, {"pack.exe", "MZ the stub"}};
@@ -144,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     for (const auto& file : kListed)
         fuzz::Require(fake::HasFile(file[0]) && fake::FileBytes(file[0]) == file[1], "a listed file was changed");
     fuzz::Require(fake::FileBytes(kScript) == sScript, "the script was changed");
+    // Removal never fails here, so the new package never stays under its own name.
+    fuzz::Require(!fake::HasFile(kNewPackage), "the new package was left under its own name");
     const bool bPackage = fake::HasFile(kPackage);
     const std::string sPackage = bPackage ? fake::FileBytes(kPackage) : std::string();
     switch (rc) {
@@ -153,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         CheckPackage(sPackage, sources);
         break;
     case EXIT_IO_ERROR:
-        fuzz::Require(!bPackage || sPackage == kOldPackage, "an incomplete package was left");
+        fuzz::Require(bPackage && sPackage == kOldPackage, "a failed pack touched the earlier package");
         break;
     case EXIT_NO_MEMORY:
     case EXIT_NO_SCRIPT:

@@ -312,10 +312,15 @@ TEST_F(HostFiles, OpenedHandlesBlockAgain)
 {
     WriteFile("f.txt", "x");
     ASSERT_EQ(symlink("f.txt", "link"), 0);
-    const int anModes[] = {plat::OPEN_READ, plat::OPEN_APPEND, plat::OPEN_CREATE};
-    for (int nMode : anModes) {
-        SCOPED_TRACE(nMode);
-        int nHandle = plat::open("LINK", nMode);
+    // Appending never goes through a link, so it opens the file itself.
+    const struct {
+        int nMode;
+        const char* szPath;
+    } aCases[] = {{plat::OPEN_READ, "LINK"}, {plat::OPEN_APPEND, "F.TXT"}, {plat::OPEN_CREATE, "LINK"}};
+    EXPECT_EQ(plat::open("LINK", plat::OPEN_APPEND), -1) << "an append went through a link";
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.nMode);
+        int nHandle = plat::open(c.szPath, c.nMode);
         ASSERT_GE(nHandle, 0);
         int nFlags = fcntl(nHandle, F_GETFL);
         EXPECT_GE(nFlags, 0);

@@ -113,14 +113,15 @@ TEST_F(BreakTest, CommandEndedByABreakStopsTheInstall)
     EXPECT_FALSE(fake::HasFile("C:\\NEW\\DEEP\\B.DAT"));
 }
 
-TEST_F(BreakTest, BreakBeforeAnInstallStartsEndsThePlainWay)
+TEST_F(BreakTest, BreakInPackModeWritesNoPackage)
 {
-    // Pack mode takes no break handler: the default action ends it.
+    // Pack mode takes a break handler of its own: no package, status 11.
     fake::PutFile("pack.exe", "MZ stub");
     fake::PutFile("S.INI", "[files]\n");
     fake::BreakAt(fake::OP_OPEN, 1);
     Argv argv({"PACK.EXE", "-PS.INI"});
-    EXPECT_EQ(fake::RunProgram([&] { return RunInstaller(argv.argc(), argv.argv()); }), fake::KILLED_BY_BREAK);
+    EXPECT_EQ(fake::RunProgram([&] { return RunInstaller(argv.argc(), argv.argv()); }), EXIT_INTERRUPTED);
+    EXPECT_EQ(fake::Stderr(), "interrupted; no package was written\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ using unit::CommandRecord;
 using unit::FakeTest;
 using unit::FileRecord;
 using unit::kMarker;
+using unit::kNewPackage;
 using unit::kPackage;
 using unit::kStub;
 using unit::PackageBytes;
@@ -85,6 +86,7 @@ TEST_F(PackModeTest, PackageWhoseTrailerDoesNotFitIsRemoved)
         fake::SetDiskSpace(c.ulSpace);
         EXPECT_EQ(PackFiles(kScript), c.nExit);
         EXPECT_EQ(fake::HasFile(kPackage), c.nExit == EXIT_DONE);
+        EXPECT_FALSE(fake::HasFile(kNewPackage));
         EXPECT_EQ(unit::LineCount(fake::Stderr()), c.nExit == EXIT_DONE ? 0u : 1u) << fake::Stderr();
     }
 }
@@ -109,11 +111,6 @@ struct PackCase {
 std::optional<std::string> Untouched()
 {
     return std::string(kOldPackage);
-}
-
-std::optional<std::string> Removed()
-{
-    return std::nullopt;
 }
 
 // The script as the nth open of it sees it: texts[n - 1], and past the list
@@ -182,7 +179,7 @@ TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
              fake::SetApparentLength("B.DAT", 0x7FFFFFFFull);
              fake::PutFile(kScript, "[files]\nf1=B.DAT\n");
          },
-         EXIT_IO_ERROR, []() -> std::optional<std::string> { return std::nullopt; }, "B.DAT"},
+         EXIT_IO_ERROR, Untouched, "B.DAT"},
         {"listed_file_missing_gets_size_zero",
          [] { fake::FailOpen("A.DAT"); },
          EXIT_MISSING_FILE,
@@ -218,9 +215,23 @@ TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
              fake::PutFile(kScript, s);
          },
          EXIT_REFUSED, Untouched, "would pass byte 32768"},
-        {"disk_full_removes_the_package", [] { fake::SetDiskSpace(5000); }, EXIT_IO_ERROR, Removed,
+        {"disk_full_keeps_the_old_package", [] { fake::SetDiskSpace(5000); }, EXIT_IO_ERROR, Untouched,
          "the incomplete package was removed"},
-        {"package_not_creatable", [] { fake::FailOpen(kPackage); }, EXIT_IO_ERROR, Untouched, "cannot create"},
+        {"listed_file_gone_keeps_the_old_package", [] { fake::OnOpen("B.DAT", [](int nOpen) { return nOpen == 1; }); },
+         EXIT_IO_ERROR, Untouched, "cannot open listed file \"B.DAT\" any more; the incomplete package was removed"},
+        {"package_not_creatable", [] { fake::FailOpen(kNewPackage); }, EXIT_IO_ERROR, Untouched, "cannot create"},
+        {"package_not_renamed", [] { fake::FailCall(fake::OP_RENAME, 1); }, EXIT_IO_ERROR, Untouched,
+         "cannot replace \"KORMIDEX.EXE\"; it stays as it was, the new package was removed"},
+        {"stub_over_2_gib_refused", [] { fake::SetApparentLength(kStub, 0x80000000ull); }, EXIT_REFUSED, Untouched,
+         "\"pack.exe\" is longer than 2147483647 bytes"},
+        {"too_many_files_for_the_head_refused_before_commands_are_counted",
+         [] {
+             std::string s = "[files]\n";
+             for (int i = 0; i < 1724; ++i)
+                 s += "f=A.DAT\n";
+             fake::PutFile(kScript, s + "[Command1]\nCmdLine=setup\n");
+         },
+         EXIT_REFUSED, Untouched, "lists 1724 files: the package head would pass byte 32768"},
         {"no_memory_for_the_script_stream", [] { fake::FailCall(fake::OP_MALLOC, 1); }, EXIT_NO_MEMORY,
          Untouched, "not enough memory to read pack script"},
         {"no_memory_for_the_file_table", [] { fake::FailCall(fake::OP_MALLOC, 2); }, EXIT_NO_MEMORY, Untouched,
@@ -262,6 +273,7 @@ TEST_F(PackModeTest, EveryFailureHasItsStatusAndOneLine)
         } else {
             EXPECT_FALSE(fake::HasFile(kPackage)) << "the incomplete package was not removed";
         }
+        EXPECT_FALSE(fake::HasFile(kNewPackage)) << "the new package was left under its own name";
         EXPECT_EQ(fake::Stdout(), "");
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         if (c.szNamed != nullptr) {
@@ -289,6 +301,90 @@ TEST_F(PackModeTest, EachAllocationFailureIsReported)
         EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage) << "the package was touched";
         FinishRow();
     }
+}
+
+// The package replaces the entry under its name: a link there is not
+// written through, so the kept release it led to stays.
+TEST_F(PackModeTest, LinkUnderThePackageNameIsReplacedNotWrittenThrough)
+{
+    fake::PutFile("RELEASE.EXE", kOldPackage);
+    fake::PutLink(kPackage, "RELEASE.EXE");
+    EXPECT_EQ(PackFiles(kScript), EXIT_DONE);
+    EXPECT_FALSE(fake::HasLink(kPackage));
+    EXPECT_TRUE(fake::FileBytes(kPackage) == FullPackage());
+    EXPECT_EQ(fake::FileBytes("RELEASE.EXE"), kOldPackage);
+    EXPECT_FALSE(unit::OpenedForWriting(kPackage));
+}
+
+// A break before the package is complete leaves the earlier one as it was
+// and no new package; a break while the complete package takes its name
+// finishes that. Every write, open and close is a place a break can hit.
+TEST_F(PackModeTest, BreakAnywhereKeepsTheOldPackageOrWritesTheNewOne)
+{
+    ASSERT_EQ(PackFiles(kScript), EXIT_DONE);
+    const fake::Op aOps[] = {fake::OP_OPEN, fake::OP_WRITE, fake::OP_CLOSE, fake::OP_RENAME};
+    int anCount[4];
+    for (int i = 0; i < 4; ++i)
+        anCount[i] = fake::CallCount(aOps[i]);
+    ASSERT_EQ(anCount[3], 1);
+    for (int i = 0; i < 4; ++i) {
+        for (int n = 1; n <= anCount[i]; ++n) {
+            SCOPED_TRACE("op " + std::to_string(aOps[i]) + " call " + std::to_string(n));
+            fake::Reset();
+            Prepare();
+            fake::PutFile(kPackage, kOldPackage);
+            fake::BreakAt(aOps[i], n);
+            EXPECT_EQ(fake::RunProgram([] { return PackFiles(kScript); }), EXIT_INTERRUPTED);
+            EXPECT_FALSE(fake::HasFile(kNewPackage)) << "the incomplete package stays";
+            if (aOps[i] == fake::OP_RENAME) {
+                EXPECT_EQ(fake::Stderr(), "interrupted; the package was written\n");
+                EXPECT_TRUE(fake::FileBytes(kPackage) == FullPackage());
+            } else {
+                EXPECT_EQ(fake::Stderr(), "interrupted; no package was written\n");
+                EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage) << "the earlier package was touched";
+            }
+        }
+    }
+}
+
+// A new package that cannot be removed is named, and the status stays that
+// of the failure.
+TEST_F(PackModeTest, IncompletePackageThatStaysIsNamed)
+{
+    const struct {
+        const char* szName;
+        std::function<void()> fnFault;
+        int nExit;
+        const char* szLine;
+    } cases[] = {
+        {"write_fails", [] { fake::SetDiskSpace(5000); }, EXIT_IO_ERROR,
+         "cannot write \"KORMIDEX.$$$\"; the incomplete package \"KORMIDEX.$$$\" could not be removed\n"},
+        {"break", [] { fake::BreakAt(fake::OP_WRITE, 3); }, EXIT_INTERRUPTED,
+         "interrupted; no package was written, but \"KORMIDEX.$$$\" could not be removed\n"},
+        {"rename_fails", [] { fake::FailCall(fake::OP_RENAME, 1); }, EXIT_IO_ERROR,
+         "cannot rename \"KORMIDEX.$$$\" to \"KORMIDEX.EXE\"; the new package stays under its own name\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage, kOldPackage);
+        fake::FailCall(fake::OP_REMOVE, 1, true);
+        c.fnFault();
+        EXPECT_EQ(fake::RunProgram([] { return PackFiles(kScript); }), c.nExit);
+        EXPECT_EQ(fake::Stderr(), c.szLine);
+        EXPECT_TRUE(fake::HasFile(kNewPackage));
+        EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage);
+    }
+}
+
+// Text from the script in a refusal shows its control bytes as <HH>.
+TEST_F(PackModeTest, ControlBytesInARefusedLineAreShownEscaped)
+{
+    fake::PutFile(kScript, "[Command1]\nCmdLine=\x1B[2J\x07" + std::string(60, 'c') + "\x7F\n");
+    EXPECT_EQ(PackFiles(kScript), EXIT_REFUSED);
+    EXPECT_EQ(fake::Stderr(), "CmdLine \"<1B>[2J<07>" + std::string(60, 'c')
+                                  + "<7F>\" in pack script \"SETUP.INI\" is longer than 63 characters\n");
 }
 
 }  // namespace

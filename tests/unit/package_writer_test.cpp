@@ -15,6 +15,7 @@ using unit::CommandRecord;
 using unit::FakeTest;
 using unit::FileRecord;
 using unit::kMarker;
+using unit::kNewPackage;
 using unit::kPackage;
 using unit::kStub;
 using unit::PackageBytes;
@@ -52,8 +53,8 @@ TEST_F(PackageWriterTest, HeadOfFiveFilesAndOneCommand)
     m_cmds.push_back(CommandRecord("Disk 1", "FILE0.DAT", "setup"));
 
     EXPECT_EQ(Create(), HEADER_DONE);
-    ASSERT_TRUE(fake::HasFile(kPackage));
-    const std::string s = fake::FileBytes(kPackage);
+    ASSERT_TRUE(fake::HasFile(kNewPackage));
+    const std::string s = fake::FileBytes(kNewPackage);
     EXPECT_EQ(s, Expected(sStub));
     ASSERT_EQ(s.size(), 37u + 696u);
     EXPECT_EQ(s.substr(0, 37), sStub);
@@ -71,16 +72,29 @@ TEST_F(PackageWriterTest, NoFilesAndNoCommandsGiveStubMarkerAndFourZeros)
 {
     fake::PutFile(kStub, "MZ");
     EXPECT_EQ(Create(), HEADER_DONE);
-    EXPECT_EQ(fake::FileBytes(kPackage), "MZ" + kMarker + std::string(4, '\0'));
+    EXPECT_EQ(fake::FileBytes(kNewPackage), "MZ" + kMarker + std::string(4, '\0'));
 }
 
-TEST_F(PackageWriterTest, ReplacesAnEarlierPackage)
+TEST_F(PackageWriterTest, LeavesAnEarlierPackageAlone)
 {
     fake::PutFile(kStub, "MZ");
     fake::PutFile(kPackage, std::string(5000, 'o'));
     m_files.push_back(FileRecord("A.DAT", 3));
     EXPECT_EQ(Create(), HEADER_DONE);
-    EXPECT_EQ(fake::FileBytes(kPackage), Expected("MZ"));
+    EXPECT_EQ(fake::FileBytes(kNewPackage), Expected("MZ"));
+    EXPECT_EQ(fake::FileBytes(kPackage), std::string(5000, 'o'));
+}
+
+// A file under the new package's name may be a user's: it is never written
+// over, truncated or removed.
+TEST_F(PackageWriterTest, TakenNameOfTheNewPackageIsLeftAlone)
+{
+    fake::PutFile(kStub, "MZ");
+    fake::PutFile(kNewPackage, "a user's file");
+    EXPECT_EQ(Create(), HEADER_NO_PACKAGE);
+    EXPECT_EQ(fake::FileBytes(kNewPackage), "a user's file");
+    EXPECT_EQ(fake::Stderr(), "cannot create \"KORMIDEX.$$$\" anew; no package was written\n");
+    EXPECT_FALSE(unit::OpenedForWriting(kNewPackage));
 }
 
 TEST_F(PackageWriterTest, NullFileTableOpensNothing)
@@ -88,7 +102,7 @@ TEST_F(PackageWriterTest, NullFileTableOpensNothing)
     fake::PutFile(kStub, "MZ");
     uint32_t ulCrc = 0;
     EXPECT_EQ(CreateHeaderFile(nullptr, 0, nullptr, 0, &ulCrc), HEADER_NO_TABLE);
-    EXPECT_FALSE(fake::HasFile(kPackage));
+    EXPECT_FALSE(fake::HasFile(kNewPackage));
     EXPECT_TRUE(fake::OpenedPaths().empty());
 }
 
@@ -107,6 +121,7 @@ TEST_F(PackageWriterTest, MissingStubCreatesNothing)
         if (c.bOldPackage)
             fake::PutFile(kPackage, kOldPackage);
         EXPECT_EQ(Create(), HEADER_NO_STUB);
+        EXPECT_FALSE(fake::HasFile(kNewPackage));
         EXPECT_EQ(fake::HasFile(kPackage), c.bOldPackage);
         if (c.bOldPackage) {
             EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage);
@@ -140,6 +155,7 @@ TEST_F(PackageWriterTest, StubAndPayloadStartLimits)
         {"empty_stub_refused", "", 0, HEADER_BAD_STUB},
         {"stub_longer_than_buffer_refused", StubBytes(32769), 0, HEADER_BAD_STUB},
         {"much_longer_stub_refused", StubBytes(70000), 0, HEADER_BAD_STUB},
+        {"stub_over_2_gib_refused", "", -1, HEADER_BAD_STUB},
         {"marker_at_stub_start_refused", WithMarkerAt(100, 0), 0, HEADER_BAD_STUB},
         {"marker_inside_stub_refused", WithMarkerAt(100, 40), 0, HEADER_BAD_STUB},
         {"marker_at_stub_end_refused", WithMarkerAt(100, 79), 0, HEADER_BAD_STUB},
@@ -149,18 +165,21 @@ TEST_F(PackageWriterTest, StubAndPayloadStartLimits)
     for (const StubCase& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
-        fake::PutFile(kStub, c.sStub);
+        fake::PutFile(kStub, c.nFiles < 0 ? "MZ" : c.sStub);
+        if (c.nFiles < 0)
+            fake::SetApparentLength(kStub, 0x80000000ull);  // read as too long, not as unreadable
         fake::PutFile(kPackage, kOldPackage);
         m_files.clear();
         for (int i = 0; i < c.nFiles; ++i)
             m_files.push_back(FileRecord("F" + std::to_string(i), 10));
         EXPECT_EQ(Create(), c.rc);
+        EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage) << "the earlier package was touched";
         if (c.rc == HEADER_DONE) {
-            EXPECT_EQ(fake::FileBytes(kPackage), Expected(c.sStub));
+            EXPECT_EQ(fake::FileBytes(kNewPackage), Expected(c.sStub));
             EXPECT_EQ(m_ulHeadCrc, unit::Crc32(Expected(c.sStub)));
             EXPECT_EQ(fake::Stderr(), "");
         } else {
-            EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage) << "the refused package was touched";
+            EXPECT_FALSE(fake::HasFile(kNewPackage));
             EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         }
         FinishRow();
@@ -196,7 +215,7 @@ TEST_F(PackageWriterTest, FailedReadsAndWritesAreDetected)
         {"stub_read_fails", [] { fake::FailCall(fake::OP_READ, 1, true); }, HEADER_IO_ERROR, false},
         {"stub_read_delivers_nothing", [] { fake::CapReads(kStub, 0); }, HEADER_IO_ERROR, false},
         {"stub_read_falls_short", [] { fake::CapReads(kStub, 100); }, HEADER_IO_ERROR, false},
-        {"package_cannot_be_created", [] { fake::FailOpen(kPackage); }, HEADER_NO_PACKAGE, false},
+        {"package_cannot_be_created", [] { fake::FailOpen(kNewPackage); }, HEADER_NO_PACKAGE, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -207,13 +226,14 @@ TEST_F(PackageWriterTest, FailedReadsAndWritesAreDetected)
         c.fnFault();
         EXPECT_EQ(Create(), c.rc);
         if (c.rc == HEADER_DONE) {
-            EXPECT_EQ(fake::FileBytes(kPackage), Expected(sStub));
+            EXPECT_EQ(fake::FileBytes(kNewPackage), Expected(sStub));
             EXPECT_EQ(fake::Stderr(), "");
         } else {
-            EXPECT_FALSE(fake::HasFile(kPackage)) << "a broken package was left behind";
+            EXPECT_FALSE(fake::HasFile(kNewPackage)) << "a broken package was left behind";
             EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
         }
-        EXPECT_EQ(unit::OpenedForWriting(kPackage), c.bCreated);
+        EXPECT_EQ(unit::OpenedForWriting(kNewPackage), c.bCreated);
+        EXPECT_FALSE(unit::OpenedForWriting(kPackage)) << "the package was written under its own name";
         EXPECT_EQ(fake::Stdout(), "");
         FinishRow();
     }
@@ -226,17 +246,18 @@ TEST_F(PackageWriterTest, ShortStubReadsNeverGiveAWrongStub)
     fake::CapReads(kStub, 1000);
     // The stub is read in one call: a short read is a failed read.
     EXPECT_EQ(Create(), HEADER_IO_ERROR);
-    EXPECT_FALSE(fake::HasFile(kPackage));
+    EXPECT_FALSE(fake::HasFile(kNewPackage));
 }
 
-TEST_F(PackageWriterTest, ReadOnlyPackageIsNotReplaced)
+TEST_F(PackageWriterTest, IncompletePackageThatCannotBeRemovedIsNamed)
 {
     fake::PutFile(kStub, "MZ");
-    fake::PutFile(kPackage, kOldPackage);
-    fake::SetReadOnly(kPackage);
-    EXPECT_EQ(Create(), HEADER_NO_PACKAGE);
-    EXPECT_EQ(fake::FileBytes(kPackage), kOldPackage);
-    EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
+    fake::SetDiskSpace(10);
+    fake::FailCall(fake::OP_REMOVE, 1, true);
+    EXPECT_EQ(Create(), HEADER_IO_ERROR);
+    EXPECT_TRUE(fake::HasFile(kNewPackage));
+    EXPECT_EQ(fake::Stderr(), "cannot write \"KORMIDEX.$$$\"; the incomplete package \"KORMIDEX.$$$\" could not"
+                              " be removed\n");
 }
 
 // ---- CombineFile ----
@@ -248,15 +269,15 @@ protected:
     void SetUp() override
     {
         FakeTest::SetUp();
-        fake::PutFile(kPackage, m_sHead);
+        fake::PutFile(kNewPackage, m_sHead);
     }
 
-    std::string Appended() const { return fake::FileBytes(kPackage).substr(m_sHead.size()); }
+    std::string Appended() const { return fake::FileBytes(kNewPackage).substr(m_sHead.size()); }
 
     static std::vector<long> NonEmptyWrites()
     {
         std::vector<long> v;
-        for (long l : fake::WriteResults(kPackage))
+        for (long l : fake::WriteResults(kNewPackage))
             if (l != 0)
                 v.push_back(l);
         return v;
@@ -279,7 +300,7 @@ TEST_F(CombineFileTest, AppendsInChunksOfTheBufferSize)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
-        fake::PutFile(kPackage, m_sHead);
+        fake::PutFile(kNewPackage, m_sHead);
         const std::string sData = Pattern(c.nSize, 3);
         fake::PutFile("DATA.BIN", sData);
         uint32_t ulCrc = 0x5A5A5A5Au;
@@ -299,7 +320,7 @@ TEST_F(CombineFileTest, FileThatOpensOnlyNowIsNotCarriedEmpty)
     fake::PutFile("A.DAT", "0123456789");
     uint32_t ulCrc = 0;
     EXPECT_EQ(CombineFile("A.DAT", 0, &ulCrc), COMBINE_IO_ERROR);
-    EXPECT_FALSE(fake::HasFile(kPackage)) << "the incomplete package was not removed";
+    EXPECT_FALSE(fake::HasFile(kNewPackage)) << "the incomplete package was not removed";
     EXPECT_EQ(fake::Stderr(),
               "listed file \"A.DAT\" changed while it was packed; the incomplete package was removed\n");
 }
@@ -320,7 +341,7 @@ TEST_F(CombineFileTest, MissingSourceAppendsNothing)
     uint32_t ulCrc = 0x5A5A5A5Au;
     EXPECT_EQ(CombineFile("NONE.DAT", 0, &ulCrc), COMBINE_NO_SOURCE);
     EXPECT_EQ(ulCrc, 0u) << "an empty record's CRC is that of no bytes";
-    EXPECT_EQ(fake::FileBytes(kPackage), m_sHead);
+    EXPECT_EQ(fake::FileBytes(kNewPackage), m_sHead);
     EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
     EXPECT_NE(fake::Stderr().find("NONE.DAT"), std::string::npos) << fake::Stderr();
 }
@@ -328,11 +349,11 @@ TEST_F(CombineFileTest, MissingSourceAppendsNothing)
 TEST_F(CombineFileTest, PackageThatDoesNotOpenIsRemoved)
 {
     fake::PutFile("A.DAT", "abc");
-    fake::OnOpen(kPackage, [](int nOpen) { return nOpen != 1; });  // the append only
+    fake::OnOpen(kNewPackage, [](int nOpen) { return nOpen != 1; });  // the append only
     uint32_t ulCrc = 0;
     EXPECT_EQ(CombineFile("A.DAT", 3, &ulCrc), COMBINE_NO_PACKAGE);
-    EXPECT_FALSE(fake::HasFile(kPackage)) << "a package without its payload was left";
-    EXPECT_EQ(fake::Stderr(), "cannot open \"KORMIDEX.EXE\" to append \"A.DAT\"; the incomplete package was removed\n");
+    EXPECT_FALSE(fake::HasFile(kNewPackage)) << "a package without its payload was left";
+    EXPECT_EQ(fake::Stderr(), "cannot open the package again to append \"A.DAT\"; the incomplete package was removed\n");
 }
 
 TEST_F(CombineFileTest, MissingPackageIsNotCreated)
@@ -341,7 +362,7 @@ TEST_F(CombineFileTest, MissingPackageIsNotCreated)
     fake::PutFile("A.DAT", "abc");
     uint32_t ulCrc = 0;
     EXPECT_EQ(CombineFile("A.DAT", 3, &ulCrc), COMBINE_NO_PACKAGE);
-    EXPECT_FALSE(fake::HasFile(kPackage));
+    EXPECT_FALSE(fake::HasFile(kNewPackage));
     EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
 }
 
@@ -368,7 +389,7 @@ TEST_F(CombineFileTest, FailuresEndTheCopyAndWriteOnlyBytesRead)
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
-        fake::PutFile(kPackage, m_sHead);
+        fake::PutFile(kNewPackage, m_sHead);
         fake::PutFile("A.DAT", sData);
         c.fnFault();
         uint32_t ulCrc = 0;
@@ -377,10 +398,10 @@ TEST_F(CombineFileTest, FailuresEndTheCopyAndWriteOnlyBytesRead)
         long lWritten = 0;
         for (long l : fake::ReadResults("A.DAT"))
             lRead += l > 0 ? l : 0;
-        for (long l : fake::WriteResults(kPackage))
+        for (long l : fake::WriteResults(kNewPackage))
             lWritten += l > 0 ? l : 0;
         EXPECT_LE(lWritten, lRead) << "bytes that were not read were written";
-        EXPECT_FALSE(fake::HasFile(kPackage)) << "the incomplete package was not removed";
+        EXPECT_FALSE(fake::HasFile(kNewPackage)) << "the incomplete package was not removed";
         EXPECT_NE(fake::Stderr().find("the incomplete package was removed"), std::string::npos)
             << fake::Stderr();
         EXPECT_EQ(unit::LineCount(fake::Stderr()), 1u) << fake::Stderr();
@@ -402,7 +423,7 @@ TEST_F(CombineFileTest, TrailerFollowsThePayload)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
-        fake::PutFile(kPackage, m_sHead + "payload");
+        fake::PutFile(kNewPackage, m_sHead + "payload");
         uint16_t n = static_cast<uint16_t>(c.crcs.size());
         EXPECT_EQ(AppendTrailer(c.crcs.data(), n, 0x01020304u), COMBINE_DONE);
         std::string sExpected = "KXCK";
@@ -418,7 +439,7 @@ TEST_F(CombineFileTest, TrailerFollowsThePayload)
 TEST_F(CombineFileTest, TrailerThatCannotBeWrittenRemovesThePackage)
 {
     const FaultCase cases[] = {
-        {"package_does_not_open", [] { fake::FailOpen(kPackage); }, COMBINE_IO_ERROR},
+        {"package_does_not_open", [] { fake::FailOpen(kNewPackage); }, COMBINE_IO_ERROR},
         {"disk_full", [] { fake::SetDiskSpace(10); }, COMBINE_IO_ERROR},
         {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 1); }, COMBINE_IO_ERROR},
         {"length_unknown", [] { fake::FailCall(fake::OP_FILELENGTH, 1); }, COMBINE_IO_ERROR},
@@ -428,11 +449,11 @@ TEST_F(CombineFileTest, TrailerThatCannotBeWrittenRemovesThePackage)
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
-        fake::PutFile(kPackage, m_sHead);
+        fake::PutFile(kNewPackage, m_sHead);
         c.fnFault();
         EXPECT_EQ(AppendTrailer(aul, 2, 3), c.rc);
-        EXPECT_FALSE(fake::HasFile(kPackage)) << "a package without its trailer was left";
-        EXPECT_EQ(fake::Stderr(), "cannot write \"KORMIDEX.EXE\"; the incomplete package was removed\n");
+        EXPECT_FALSE(fake::HasFile(kNewPackage)) << "a package without its trailer was left";
+        EXPECT_EQ(fake::Stderr(), "cannot write \"KORMIDEX.$$$\"; the incomplete package was removed\n");
         EXPECT_EQ(fake::OpenHandles(), 0);
     }
 }

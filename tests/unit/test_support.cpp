@@ -11,6 +11,7 @@ namespace unit {
 const std::string kMarker = support::PackageMarker();
 const char kPackage[] = "KORMIDEX.EXE";
 const char kStub[] = "pack.exe";
+const char kNewPackage[] = "KORMIDEX.$$$";
 
 void FakeTest::SetUp()
 {

@@ -20,6 +20,7 @@ namespace unit {
 extern const std::string kMarker;
 extern const char kPackage[];  // "KORMIDEX.EXE"
 extern const char kStub[];     // "pack.exe"
+extern const char kNewPackage[];  // "KORMIDEX.$$$", where pack mode writes before the rename
 
 // Resets the fake before each test; after it, every handle, text stream and
 // block the core took must have been given back.

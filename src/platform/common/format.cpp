@@ -28,12 +28,25 @@ void Put(Sink* pSink, char c)
     ++pSink->nTotal;
 }
 
+// Text given through %s comes from outside (a package, a script, the user):
+// a control byte in it is shown as <HH>, two upper-case hex digits, so that
+// it can neither drive the terminal nor break the line.
 void PutString(Sink* pSink, const char* sz)
 {
+    static const char achHex[] = "0123456789ABCDEF";
     if (sz == nullptr)
         sz = "(null)";
-    while (*sz != '\0')
-        Put(pSink, *sz++);
+    for (; *sz != '\0'; ++sz) {
+        unsigned char b = static_cast<unsigned char>(*sz);
+        if (b >= 0x20 && b != 0x7F) {
+            Put(pSink, *sz);
+            continue;
+        }
+        Put(pSink, '<');
+        Put(pSink, achHex[b >> 4]);
+        Put(pSink, achHex[b & 0x0F]);
+        Put(pSink, '>');
+    }
 }
 
 void PutUnsigned(Sink* pSink, unsigned long ul)

@@ -15,11 +15,6 @@ namespace {
 // are always found. A volume label is no file and is left out.
 enum { ATTRIBUTES_EVERY_ENTRY = 0x16 };
 
-bool IsEndOfSearch(int32_t lRaw)
-{
-    return lRaw == -dos::ERROR_FILE_NOT_FOUND || lRaw == -dos::ERROR_NO_MORE_FILES;
-}
-
 }  // namespace
 
 int exists(const char* szPath)
@@ -55,7 +50,7 @@ int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t 
         if (nFirst > 0)
             lRaw = dos::FindNext();
     }
-    return lRaw >= 0 || IsEndOfSearch(lRaw) ? nFirst : -1;
+    return lRaw >= 0 || dos::IsEndOfSearch(lRaw) ? nFirst : -1;
 }
 
 }  // namespace plat

@@ -6,8 +6,8 @@ enum { HEADER_SIZE = 2, USED = 1, MIN_SPLIT = 4 };
 
 uint8_t* s_pStart;
 uint8_t* s_pEnd;
-uint8_t* s_pLarge;  // header of the large block in use, or null
-uint16_t s_unLargeSize;  // its size, header included, kept apart from its header
+uint8_t* s_pTop;  // header of the top block in use, or null
+uint16_t s_unTopSize;  // its size, header included, kept apart from its header
 
 uint16_t SizeAt(const uint8_t* p)
 {
@@ -35,9 +35,9 @@ void MergeFollowing(uint8_t* p)
     SetHeader(p, unSize, 0);
 }
 
-// The first free block (bFromTop: the last one) of at least unNeed bytes,
+// The first free block (bLast: the last one) of at least unNeed bytes,
 // after merging every free run on the way; null when there is none.
-uint8_t* FindFree(uint16_t unNeed, bool bFromTop)
+uint8_t* FindFree(uint16_t unNeed, bool bLast)
 {
     uint8_t* pFound = nullptr;
     for (uint8_t* p = s_pStart; p < s_pEnd; p += SizeAt(p)) {
@@ -47,7 +47,7 @@ uint8_t* FindFree(uint16_t unNeed, bool bFromTop)
         if (SizeAt(p) < unNeed)
             continue;
         pFound = p;
-        if (!bFromTop)
+        if (!bLast)
             break;
     }
     return pFound;
@@ -59,7 +59,7 @@ void HeapInit(uint8_t* pStart, uint8_t* pEnd)
 {
     s_pStart = pStart + (reinterpret_cast<uintptr_t>(pStart) & 1);
     s_pEnd = pEnd - (reinterpret_cast<uintptr_t>(pEnd) & 1);
-    s_pLarge = nullptr;
+    s_pTop = nullptr;
     if (s_pEnd - s_pStart < MIN_SPLIT) {
         s_pEnd = s_pStart;
         return;
@@ -67,24 +67,24 @@ void HeapInit(uint8_t* pStart, uint8_t* pEnd)
     SetHeader(s_pStart, static_cast<uint16_t>(s_pEnd - s_pStart), 0);
 }
 
-void* HeapAlloc(size_t nSize)
+namespace {
+
+// A block of at least nSize bytes: the bottom of the first free block that
+// holds it, or (bTop) the top of the last one.
+void* Take(size_t nSize, bool bTop)
 {
     if (nSize > 0xFFF0u)
-        return nullptr;
-    bool bLarge = nSize >= HEAP_LARGE_BLOCK;
-    if (bLarge && s_pLarge != nullptr)
         return nullptr;
     uint16_t unNeed = static_cast<uint16_t>((nSize + HEADER_SIZE + 1) & ~1u);
     if (unNeed < MIN_SPLIT)
         unNeed = MIN_SPLIT;
-    uint8_t* p = FindFree(unNeed, bLarge);
+    uint8_t* p = FindFree(unNeed, bTop);
     if (p == nullptr)
         return nullptr;
     uint16_t unSize = SizeAt(p);
     if (unSize - unNeed >= MIN_SPLIT) {
-        // A small block takes the bottom of the free block, a large one its top.
         uint16_t unRest = static_cast<uint16_t>(unSize - unNeed);
-        if (bLarge) {
+        if (bTop) {
             SetHeader(p, unRest, 0);
             p += unRest;
         } else {
@@ -93,11 +93,23 @@ void* HeapAlloc(size_t nSize)
         unSize = unNeed;
     }
     SetHeader(p, unSize, 1);
-    if (bLarge) {
-        s_pLarge = p;
-        s_unLargeSize = unSize;
+    if (bTop) {
+        s_pTop = p;
+        s_unTopSize = unSize;
     }
     return p + HEADER_SIZE;
+}
+
+}  // namespace
+
+void* HeapAlloc(size_t nSize)
+{
+    return Take(nSize, false);
+}
+
+void* HeapAllocTop(size_t nSize)
+{
+    return s_pTop != nullptr ? nullptr : Take(nSize, true);
 }
 
 void HeapFree(void* pBlock)
@@ -108,19 +120,19 @@ void HeapFree(void* pBlock)
     // Above a forgotten top the memory is no longer the program's.
     if (p >= s_pEnd)
         return;
-    if (p == s_pLarge)
-        s_pLarge = nullptr;
+    if (p == s_pTop)
+        s_pTop = nullptr;
     SetHeader(p, SizeAt(p), 0);
     MergeFollowing(p);
 }
 
 uint8_t* HeapLowTop()
 {
-    uint8_t* pTop = s_pStart;
+    uint8_t* pLowTop = s_pStart;
     for (uint8_t* p = s_pStart; p < s_pEnd; p += SizeAt(p))
-        if (IsUsed(p) && p != s_pLarge)
-            pTop = p + SizeAt(p);
-    return pTop;
+        if (IsUsed(p) && p != s_pTop)
+            pLowTop = p + SizeAt(p);
+    return pLowTop;
 }
 
 uint8_t* HeapEnd()
@@ -147,22 +159,22 @@ void HeapTakeBack(uint8_t* pLow, uint8_t* pKept)
     uint8_t* pLimit = pKept - (reinterpret_cast<uintptr_t>(pKept) & 1);
     if (pLimit > s_pEnd)
         pLimit = s_pEnd;
-    // Above pLow there is only free space and perhaps the large block,
+    // Above pLow there is only free space and perhaps the top block,
     // whose place and size are known apart from its header.
-    uint8_t* pLarge = s_pLarge != nullptr && s_pLarge >= pLow ? s_pLarge : nullptr;
-    if (pLarge != nullptr && pLarge + s_unLargeSize > pLimit) {
-        s_pLarge = nullptr;  // lost: HeapFree ignores it, as it lies beyond the end
-        if (pLimit > pLarge)
-            pLimit = pLarge;
-        pLarge = nullptr;
+    uint8_t* pTop = s_pTop != nullptr && s_pTop >= pLow ? s_pTop : nullptr;
+    if (pTop != nullptr && pTop + s_unTopSize > pLimit) {
+        s_pTop = nullptr;  // lost: HeapFree ignores it, as it lies beyond the end
+        if (pLimit > pTop)
+            pLimit = pTop;
+        pTop = nullptr;
     }
-    if (pLarge == nullptr) {
+    if (pTop == nullptr) {
         s_pEnd = FreeRun(pLow, pLimit);
         return;
     }
-    // The gap below the large block was made of whole blocks: empty, or
+    // The gap below the top block was made of whole blocks: empty, or
     // large enough for one.
-    FreeRun(pLow, pLarge);
-    SetHeader(pLarge, s_unLargeSize, 1);
-    s_pEnd = FreeRun(pLarge + s_unLargeSize, pLimit);
+    FreeRun(pLow, pTop);
+    SetHeader(pTop, s_unTopSize, 1);
+    s_pEnd = FreeRun(pTop + s_unTopSize, pLimit);
 }

@@ -25,7 +25,7 @@ int32_t LendHeapTop(LENTTOP* pLent);
 // headers in the memory that was lent. 0; or -1 when DOS cannot (something
 // stayed resident behind the block): the block then keeps what it can get,
 // at least up to the cut, and the heap gives up the rest for good, the
-// large block with it.
+// top block (the transfer buffer) with it.
 int TakeHeapTopBack(const LENTTOP* pLent);
 
 #endif

@@ -4,7 +4,7 @@
 // the heap (the transfer buffer) is lent to it, so the program holds only
 // its code, static data, stack and small blocks; the contents of a large
 // block are not kept across a command.
-#include "platform/dos/exec_errors.h"
+#include "platform/dos/error_results.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/int21.h"
 #include "platform/dos/interrupt_vectors.h"

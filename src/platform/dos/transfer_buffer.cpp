@@ -1,12 +1,13 @@
-// On DOS the placement of the transfer buffer makes no difference: it comes
-// from the free store like any block.
+// The transfer buffer is the heap's top block, the memory that is lent to
+// each command while it runs.
+#include "platform/dos/heap_arena.h"
 #include "platform/platform.h"
 
 namespace plat {
 
 void* bufalloc(size_t nSize)
 {
-    return malloc(nSize);
+    return HeapAllocTop(nSize);
 }
 
 }  // namespace plat

@@ -48,7 +48,7 @@ int open(const char* szPath, int nMode)
         nFlags = O_WRONLY | O_CREAT | O_TRUNC;
         break;
     case OPEN_APPEND:
-        nFlags = O_WRONLY | O_APPEND;
+        nFlags = O_WRONLY | O_APPEND | O_NOFOLLOW;
         break;
     case OPEN_CREATE_NEW:
         // Exclusive creation fails on anything under the name, a link

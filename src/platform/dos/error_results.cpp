@@ -1,0 +1,37 @@
+#include "platform/dos/error_results.h"
+
+#include "platform/platform.h"
+
+namespace dos {
+
+int FoundResult(int32_t lRaw)
+{
+    if (lRaw >= 0)
+        return 1;
+    if (lRaw == -ERROR_FILE_NOT_FOUND || lRaw == -ERROR_PATH_NOT_FOUND || lRaw == -ERROR_INVALID_DRIVE)
+        return 0;
+    return -1;
+}
+
+bool IsEndOfSearch(int32_t lRaw)
+{
+    return lRaw == -ERROR_FILE_NOT_FOUND || lRaw == -ERROR_NO_MORE_FILES;
+}
+
+}  // namespace dos
+
+int SystemResultOfExecError(uint16_t unError)
+{
+    switch (unError) {
+    case dos::ERROR_FILE_NOT_FOUND:
+    case dos::ERROR_PATH_NOT_FOUND:
+        return plat::SYSTEM_NOT_FOUND;
+    case dos::ERROR_ACCESS_DENIED:
+    case dos::ERROR_BAD_FORMAT:
+        return plat::SYSTEM_NOT_RUNNABLE;
+    case dos::ERROR_NOT_ENOUGH_MEMORY:
+        return plat::SYSTEM_NO_MEMORY;
+    default:
+        return plat::SYSTEM_FAILED;
+    }
+}

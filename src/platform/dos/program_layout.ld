@@ -1,0 +1,63 @@
+/* The memory layout of a DOS program of ours, included by the scripts that
+ * link one (they define __header_bytes, the bytes in front of the code in
+ * the output file). Code segment: .text at offset 0, the entry's sections
+ * first. Data segment, the paragraph behind the code: .rodata, .data,
+ * .init_array (in the file), then .bss, the stack and the heap up to the
+ * end of the segment (not in the file). The start-up code derives DS = SS
+ * = ES from CS, so no relocation is needed. The stack lies below the heap,
+ * so that cutting the memory block behind the heap's small blocks while a
+ * command runs never cuts it off.
+ *
+ *   data segment:  0 .rodata .data .init_array | .bss | stack | heap ... 0xFFFF
+ */
+__stack_size = 0x1200;                  /* bytes reserved below SP for the stack */
+__heap_end = 0x10000;                   /* the heap ends with the data segment */
+__data_segment_paras = 0x1000;          /* the whole 64 KiB data segment */
+
+SECTIONS
+{
+    .text 0 : AT(__header_bytes)
+    {
+        KEEP(*(.text.crt0))
+        KEEP(*(.text.crt0.checked))
+        *(.text .text.*)
+        . = ALIGN(16);
+    }
+    __code_bytes = SIZEOF(.text);
+    __code_paras = __code_bytes / 16;
+
+    .data 0 : AT(__header_bytes + __code_bytes)
+    {
+        *(.rodata .rodata.*)
+        *(.data .data.*)
+        . = ALIGN(4);
+        __init_array_start = .;
+        KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
+        KEEP(*(.init_array))
+        __init_array_end = .;
+    }
+    __data_file_bytes = SIZEOF(.data);
+    __data_file_paras = (__data_file_bytes + 15) / 16;
+    __image_bytes = __header_bytes + __code_bytes + __data_file_bytes;
+
+    .bss ADDR(.data) + SIZEOF(.data) (NOLOAD) :
+    {
+        __bss_start = .;
+        *(.bss .bss.*)
+        *(COMMON)
+        . = ALIGN(2);
+        __bss_end = .;
+    }
+    __stack_bottom = ALIGN(__bss_end, 16);
+    __stack_top = __stack_bottom + __stack_size;   /* initial SP */
+    __heap_start = __stack_top;
+    __entry_checked = EntryChecked;                /* the end of the entry's 8086 code */
+
+    /DISCARD/ :
+    {
+        *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.ctors*) *(.dtors*)
+    }
+}
+
+ASSERT(__code_bytes <= 0x10000, "the code does not fit one segment")
+ASSERT(__heap_start + 0x8800 <= __heap_end, "static data and stack leave too little heap")

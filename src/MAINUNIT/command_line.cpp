@@ -37,13 +37,15 @@ int StatusOfUnpack(int rc)
         return EXIT_NO_SPACE;
     case UNPACK_EXISTS:
         return EXIT_EXISTS;
+    case UNPACK_LEFT_BEHIND:
+        return EXIT_LEFT_BEHIND;
     default:
         return EXIT_IO_ERROR;
     }
 }
 
 // A break during the installation: what the run created goes, then the
-// program ends.
+// program ends. It runs with breaks held, so its clean-up is not cut short.
 void OnBreak()
 {
     CleanUpAfterBreak();
@@ -81,6 +83,7 @@ int RunInstaller(int argc, char** argv)
     if (chMode == 'L')
         return StatusOfUnpack(ListPackage(g_szPackageName));
     plat::onbreak(OnBreak);
+    // Breaks stay held from the final clean-up on: the outcome stands.
     int nStatus = StatusOfUnpack(UnpackFiles(szTargetPath, g_szPackageName));
     plat::onbreak(nullptr);
     return nStatus;

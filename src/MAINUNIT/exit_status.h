@@ -21,6 +21,7 @@ enum {
     EXIT_DAMAGED = 13,       // unpack, test: a file or the head fails its checksum
     EXIT_NO_SPACE = 14,      // unpack: the target drive has too little free space
     EXIT_EXISTS = 15,        // unpack: an output path is taken; nothing was extracted
+    EXIT_LEFT_BEHIND = 17,   // unpack: installed, but what the run made could not all be removed
     EXIT_OLD_MACHINE = plat::STARTUP_OLD_MACHINE  // DOS: processor before the 80386 or DOS before 3.0
 };
 

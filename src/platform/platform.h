@@ -67,6 +67,34 @@ int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t 
 int mkdir(const char* szPath);
 // Removes the empty directory szPath; 0, or -1.
 int rmdir(const char* szPath);
+// Held directories: the clean-up removes what the run made through the
+// directory itself, taken once, so that a command that renames it or puts a
+// link under its old path cannot send the removal somewhere else.
+// Results of removein() and rmdirin() besides 0 (removed) and -1 (it stays:
+// a read-only or missing medium, a failing drive).
+enum {
+    REMOVE_NOTHING_THERE = 1,  // nothing is under the name (or a link stands in the way)
+    REMOVE_NOT_EMPTY = 2       // rmdirin: the directory holds entries and stays
+};
+// Takes hold of the existing directory szDir (a final separator is allowed;
+// "" is the current directory); a handle (0 or more), or -1. The host keeps
+// it open. DOS has no links and the installer's held paths are absolute or
+// removed before any command runs, so it holds nothing and gives 0.
+int holddir(const char* szDir);
+// Lets a held directory go; -1 does nothing.
+void releasedir(int nDir);
+// Remove an entry of the held directory nDir. szPath names it: the path the
+// directory was held by (or its absolute form) followed by szBelow, which
+// points into szPath, bare names joined by '\' or '/' ("." and empty ones
+// skipped). The host removes szBelow relative to the held directory, each
+// level below it reached without following a link; DOS removes szPath.
+// With nDir -1 (nothing held) szPath is removed as remove and rmdir name it.
+// Neither uses the free store.
+// removein: the file (a link under the name is removed itself, never
+// followed); 0, REMOVE_NOTHING_THERE or -1.
+int removein(int nDir, const char* szPath, const char* szBelow);
+// rmdirin: the empty directory; 0, REMOVE_NOTHING_THERE, REMOVE_NOT_EMPTY or -1.
+int rmdirin(int nDir, const char* szPath, const char* szBelow);
 // Writes the absolute form of the existing directory szDir ("" is the current
 // directory; a final separator is allowed) into szOut, which holds nSize
 // bytes, ending in a separator. 0, or -1 when szDir is no directory or the
@@ -107,6 +135,22 @@ int fclose(TEXTFILE* pFile);
 
 // The current drive: 0 for A, 1 for B, 2 for C.
 int getdisk();
+// Makes drive nDrive (0 = A) the current drive; nothing happens when there
+// is no such drive. The host has drive C alone.
+void setdisk(int nDrive);
+
+// Room for the longest current directory with its drive, "X:\", and NUL.
+enum { CURDIR_SIZE = 67 };
+// Writes the current directory of drive nDrive (0 = A) into szOut, which
+// holds CURDIR_SIZE bytes, as an absolute path with its drive ("C:\" at the
+// root, else "C:\SETUP\SUB"), the form chdir takes. 0, or -1 with szOut
+// "" when there is no such drive. The host has no drive whose directory a
+// command could change (a command is a child process): always -1.
+int getcurdir(int nDrive, char* szOut);
+// Makes szDir, a path as getcurdir writes it, the current directory of its
+// drive; the current drive stays. 0, or -1 (no such directory). Host: -1,
+// as getcurdir gives no directory to set back.
+int chdir(const char* szDir);
 
 // Results of system().
 enum {
@@ -132,11 +176,17 @@ int system(const char* szLine);
 // The value of COMSPEC, or null when it is not set.
 const char* getcomspec();
 
-// From now on a break (host: SIGINT, SIGTERM, SIGHUP; DOS: Ctrl-C and
-// Ctrl-Break) calls pfnOnBreak, at whatever point the program is. It runs
+// From now on a break (host: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE; DOS:
+// Ctrl-C and Ctrl-Break) calls pfnOnBreak, at whatever point the program is. It runs
 // with the break's default action blocked, touches no free store and must
-// end the program with exit(). Null restores the default action.
+// end the program with exit(). Null restores the default action (host:
+// SIGPIPE stays ignored then, so a write into a closed pipe just fails).
 void onbreak(void (*pfnOnBreak)());
+// Holds breaks back until the matching letbreaks(); pairs nest. A break
+// that comes meanwhile arrives when the outermost pair ends, or is lost when
+// the program ends first. The handler of onbreak runs with breaks held.
+void holdbreaks();
+void letbreaks();
 // Lets a pending break arrive: DOS looks for one only on character I/O
 // unless BREAK is ON, so the DOS backend asks (int 21h 0Bh); on the host
 // signals arrive by themselves and this does nothing.

@@ -1,6 +1,7 @@
 #include "unpack/command_runner.h"
 
 #include "platform/platform.h"
+#include "unpack/entry_drives.h"
 #include "unpack/file_copy.h"
 #include "unpack/interpreter_failure.h"
 #include "unpack/target_path.h"
@@ -82,8 +83,12 @@ int CheckNeedFiles(const char* szTargetDir, PMYEXEDATA pmed)
             continue;
         }
         // The bare name: copied from the current directory of the current drive.
-        MyCopyFile(pTokenFile, szFile);
-        if (FileExists(szFile) < 0) {
+        // A write that fails (a full disk) is no missing disk: asking for one
+        // would not help.
+        if (MyCopyFile(pTokenFile, szFile) == COPY_WRITE_FAILED) {
+            plat::eprintf("cannot write \"%s\"\n", szFile);
+            rc = RUN_WRITE_FAILED;
+        } else if (FileExists(szFile) < 0) {
             rc = AskDisk(pmed->szDiskName, i);
             if (rc == RUN_DONE && plat::getchar() == plat::END_OF_INPUT)
                 rc = RUN_INPUT_ENDED;
@@ -109,6 +114,7 @@ int ExecuteFile(const char* szTargetPath, const char* szTargetDir, PMYEXEDATA pm
     }
     int nCur = plat::getdisk();
     char szSor[3] = {static_cast<char>('A' + nCur), ':', '\0'};
+    KeepEntryDrives(nCur, szTar[0]);
 
     int rc = RunLine("cls");
     for (uint16_t i = 0; rc == RUN_DONE && i < nCmdCount; ++i) {
@@ -123,5 +129,8 @@ int ExecuteFile(const char* szTargetPath, const char* szTargetDir, PMYEXEDATA pm
     }
     if (rc == RUN_DONE)
         rc = RunLine("cls");
+    // Whatever stopped the run, the user is back where they started, and no
+    // drive's current directory keeps a level of the target from going.
+    RestoreEntryDrives();
     return rc;
 }

@@ -29,6 +29,8 @@ int StatusOfRun(int rc)
         return UNPACK_INTERRUPTED;
     case RUN_NO_INTERPRETER:
         return UNPACK_NO_INTERPRETER;  // the runner has named COMSPEC and why
+    case RUN_WRITE_FAILED:
+        return UNPACK_IO_ERROR;  // the runner has named the file
     case RUN_MEMORY_LOST:
         plat::eprintf("the command interpreter did not give the program's memory back;"
                       " no further command was run\n");
@@ -72,13 +74,11 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
     const char* szPath = pRun->szPath;
     // Exclusive creation: whatever appeared since the check, or a link, is
     // never written through.
-    int nThisHandle = plat::open(szPath, plat::OPEN_CREATE_NEW);
+    int nThisHandle = CreateOutput(szPath, static_cast<uint16_t>(i + 1));
     if (nThisHandle < 0) {
         plat::eprintf("cannot create \"%s\"\n", szPath);
         return UNPACK_CANNOT_CREATE;
     }
-    NoteOutput(nThisHandle, nullptr);
-    pRun->nCreated = static_cast<uint16_t>(i + 1);
     int nStatus = UNPACK_DONE;
     switch (CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize, pulCrc)) {
     case CHUNKS_READ_FAILED:
@@ -92,11 +92,10 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
     default:
         break;
     }
-    if (plat::close(nThisHandle) != 0 && nStatus == UNPACK_DONE) {
+    if (CloseOutput(nThisHandle, nullptr) != 0 && nStatus == UNPACK_DONE) {
         plat::eprintf("cannot write \"%s\"\n", szPath);
         nStatus = UNPACK_IO_ERROR;
     }
-    NoteOutputClosed();
     return nStatus;
 }
 
@@ -111,7 +110,7 @@ int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* 
             continue;
         for (uint16_t j = 0; j < i; ++j)
             if (pfh[j].ulSize != 0 && NamesMatch(pfh[j].szFileName, pfh[i].szFileName))
-                plat::remove(TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[j].szFileName));
+                RemoveInTarget(pRun, TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[j].szFileName));
         TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName);
         uint32_t ulCrc = 0;
         int nStatus = ExtractOne(nHandle, pRun, i, FileCrcSlot(pck, &ulCrc));
@@ -138,6 +137,12 @@ int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t
         return UNPACK_CANNOT_CREATE;
     }
     pRun->szTargetDir = szTargetDir;
+    // Every removal goes through the directory itself, wherever a command moves it.
+    pRun->nTargetDir = plat::holddir(szTargetDir);
+    if (pRun->nTargetDir < 0) {
+        plat::eprintf("cannot read the target directory \"%s\"\n", szTargetDir);
+        return UNPACK_IO_ERROR;
+    }
     // One path buffer serves every output file, so clean-up needs no memory of its own.
     pRun->szPath = static_cast<char*>(plat::malloc(plat::strlen(szTargetDir) + FILE_NAME_SIZE));
     if (pRun->szPath == nullptr) {
@@ -214,9 +219,15 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
             nStatus = StatusOfLocate(rc, szFile);
         else
             nStatus = Install(szTargetPath, szFile, &run, nCount, pmed, nCmdCount, ulPos);
-        RemoveExtracted(&run);
-        RemoveMadeLevels(&run.made);
     }
+    // From the final clean-up on, a break no longer changes the outcome.
+    plat::holdbreaks();
+    RemoveExtracted(&run);
+    RemoveMadeLevels(&run.made);
+    if (SomethingStays() && nStatus == UNPACK_DONE)
+        nStatus = UNPACK_LEFT_BEHIND;
+    plat::releasedir(run.nTargetDir);
+    plat::releasedir(run.made.nBase);
     TrackInstall(nullptr);
     plat::free(run.szPath);
     plat::free(const_cast<char*>(run.szTargetDir));

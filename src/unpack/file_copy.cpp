@@ -19,22 +19,18 @@ int MyCopyFile(const char* szSource, const char* szTarget)
         return COPY_NO_SOURCE;
     // Only a new file: nothing under the name (a link, a file that cannot
     // be read) is written through or replaced.
-    int nTarget = plat::open(szTarget, plat::OPEN_CREATE_NEW);
+    int nTarget = CreateOutput(szTarget, 0);
     if (nTarget < 0) {
         plat::close(nSource);
         return COPY_NO_TARGET;
     }
-    NoteOutput(nTarget, szTarget);
     int32_t lLength = plat::filelength(nSource);
-    int rc = COPY_SHORT;
-    if (lLength >= 0 && CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength)) == CHUNKS_DONE)
-        rc = COPY_DONE;
+    int rc = lLength < 0 ? COPY_READ_FAILED : CopyChunks(nSource, nTarget, static_cast<uint32_t>(lLength));
     plat::close(nSource);
-    if (plat::close(nTarget) != 0)
-        rc = COPY_SHORT;
     // An incomplete copy must not pass for the needed file.
-    if (rc != COPY_DONE)
-        plat::remove(szTarget);
-    NoteOutputClosed();
+    if (CloseOutput(nTarget, rc != COPY_DONE ? szTarget : nullptr) != 0 && rc == COPY_DONE) {
+        rc = COPY_WRITE_FAILED;
+        CloseOutput(-1, szTarget);  // nothing left to close: only the removal
+    }
     return rc;
 }

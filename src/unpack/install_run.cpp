@@ -1,70 +1,121 @@
 #include "unpack/install_run.h"
 
 #include "platform/platform.h"
+#include "unpack/entry_drives.h"
 #include "unpack/target_path.h"
 
 namespace {
 
 INSTALLRUN* volatile g_pRun = nullptr;
+volatile bool g_bAfterBreak = false;
+volatile bool g_bStays = false;
 
 }  // namespace
 
 void TrackInstall(INSTALLRUN* pRun)
 {
     if (pRun != nullptr) {
-        pRun->szTargetDir = nullptr;
-        pRun->szPath = nullptr;
-        pRun->pfh = nullptr;
-        pRun->nCreated = 0;
+        plat::memset(static_cast<void*>(pRun), 0, sizeof *pRun);
         pRun->nOutput = -1;
-        pRun->szCopy = nullptr;
-        pRun->made.pSpan = nullptr;
+        pRun->nTargetDir = -1;
+        pRun->made.nBase = -1;
+        g_bAfterBreak = false;
+        g_bStays = false;
     }
     g_pRun = pRun;
 }
 
-void NoteOutput(int nHandle, const char* szCopy)
+int CreateOutput(const char* szPath, uint16_t nRecord)
 {
     INSTALLRUN* pRun = g_pRun;
-    if (pRun == nullptr)
-        return;
-    pRun->szCopy = szCopy;
-    pRun->nOutput = nHandle;
+    plat::holdbreaks();
+    if (pRun != nullptr) {
+        if (nRecord != 0)
+            pRun->nCreated = nRecord;
+        else
+            pRun->szCopy = szPath;
+    }
+    int nHandle = plat::open(szPath, plat::OPEN_CREATE_NEW);
+    if (pRun != nullptr) {
+        pRun->nOutput = nHandle;
+        if (nHandle < 0) {
+            // What is under the name is not this run's; the records before
+            // it that were not created have size 0.
+            if (nRecord != 0)
+                pRun->nCreated = static_cast<uint16_t>(nRecord - 1);
+            pRun->szCopy = nullptr;
+        }
+    }
+    plat::letbreaks();
+    return nHandle;
 }
 
-void NoteOutputClosed()
+int CloseOutput(int nHandle, const char* szRemove)
 {
     INSTALLRUN* pRun = g_pRun;
+    plat::holdbreaks();
+    int rc = plat::close(nHandle);
+    if (szRemove != nullptr)
+        RemoveInTarget(pRun, szRemove);
+    if (pRun != nullptr) {
+        pRun->nOutput = -1;
+        pRun->szCopy = nullptr;
+    }
+    plat::letbreaks();
+    return rc;
+}
+
+int RemoveInTarget(const INSTALLRUN* pRun, const char* szPath)
+{
     if (pRun == nullptr)
-        return;
-    pRun->nOutput = -1;
-    pRun->szCopy = nullptr;
+        return plat::removein(-1, szPath, szPath);
+    return plat::removein(pRun->nTargetDir, szPath, szPath + plat::strlen(pRun->szTargetDir));
 }
 
 void RemoveExtracted(INSTALLRUN* pRun)
 {
-    if (pRun->szTargetDir == nullptr || pRun->szPath == nullptr)
+    if (pRun->szPath == nullptr)
         return;
-    for (uint16_t j = 0; j < pRun->nCreated; ++j) {
-        if (pRun->pfh[j].ulSize == 0)
-            continue;
-        plat::remove(TargetFilePath(pRun->szPath, pRun->szTargetDir, pRun->pfh[j].szFileName));
+    while (pRun->nCreated != 0) {
+        uint16_t j = static_cast<uint16_t>(pRun->nCreated - 1);
+        const char* szPath = TargetFilePath(pRun->szPath, pRun->szTargetDir, pRun->pfh[j].szFileName);
+        if (pRun->pfh[j].ulSize != 0 && RemoveInTarget(pRun, szPath) < 0)
+            ReportStays(szPath);
+        pRun->nCreated = j;
     }
+}
+
+void ReportStays(const char* szPath)
+{
+    if (g_bStays)
+        return;
+    g_bStays = true;
+    plat::eprintf("%scannot remove \"%s\", which this run made; it stays\n",
+                  g_bAfterBreak ? "interrupted; " : "", szPath);
+}
+
+bool SomethingStays()
+{
+    return g_bStays;
 }
 
 void CleanUpAfterBreak()
 {
+    RestoreEntryDrives();
     INSTALLRUN* pRun = g_pRun;
+    g_bAfterBreak = true;
     if (pRun != nullptr) {
         // DOS must not remove a file that is still open.
         if (pRun->nOutput >= 0)
             plat::close(pRun->nOutput);
-        if (pRun->szCopy != nullptr)
-            plat::remove(pRun->szCopy);
+        const char* szCopy = pRun->szCopy;
+        if (szCopy != nullptr)
+            RemoveInTarget(pRun, szCopy);
         RemoveExtracted(pRun);
         RemoveMadeLevels(&pRun->made);
     }
-    ReportInterrupted();
+    if (!g_bStays)
+        ReportInterrupted();
 }
 
 void ReportInterrupted()

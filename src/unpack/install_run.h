@@ -1,6 +1,9 @@
 // What an installation has created so far, kept where a break can reach
 // it, so that the end of the run, a failure and a break all remove exactly
-// what this run made and nothing that was there before it.
+// what this run made and nothing that was there before it. Each output is
+// noted before it can exist and forgotten as it is removed, with breaks held
+// across those steps, so that no break leaves one behind or removes one
+// twice. Removals go through the target directory held at the start.
 #ifndef UNPACK_INSTALL_RUN_H
 #define UNPACK_INSTALL_RUN_H
 
@@ -13,9 +16,10 @@ struct INSTALLRUN {
     const char* volatile szTargetDir;  // absolute, ends in a separator; null until known
     char* volatile szPath;             // room for szTargetDir and one carried name
     const FILEHEADER* volatile pfh;
-    volatile uint16_t nCreated;        // records [0, nCreated) of size > 0 were created now
+    volatile uint16_t nCreated;        // records [0, nCreated) of size > 0 may exist now
     volatile int nOutput;              // the handle being written, or -1
-    const char* volatile szCopy;       // the needed-file copy being written, or null
+    const char* volatile szCopy;       // the needed-file copy that may exist, or null
+    volatile int nTargetDir;           // the held target directory, or -1
     MADELEVELS made;                   // levels of the target this run made
 };
 
@@ -23,16 +27,30 @@ struct INSTALLRUN {
 // up after; null ends that.
 void TrackInstall(INSTALLRUN* pRun);
 
-// A file of the tracked run is being written through nHandle; szCopy names
-// a needed-file copy (null for an extracted file, which nCreated covers).
-// No effect without a tracked run.
-void NoteOutput(int nHandle, const char* szCopy);
-// That file has been closed (and, if it failed, removed).
-void NoteOutputClosed();
+// Creates szPath new (exclusive creation) for the tracked run, noted before
+// it can exist: as record nRecord - 1's file, or, for 0, as a needed-file
+// copy in the target directory. The handle, or -1 (and nothing noted).
+int CreateOutput(const char* szPath, uint16_t nRecord);
+// Closes an output that CreateOutput made; a needed-file copy szRemove is
+// then removed (an incomplete copy; null for none) and forgotten. The
+// result of plat::close.
+int CloseOutput(int nHandle, const char* szRemove);
 
-// Removes the extracted files of *pRun, records [0, nCreated); removals that
-// fail (a command moved the file) stay quiet.
+// Removes szPath, a file in the run's target directory (szTargetDir followed
+// by its name), through the held directory; without a run (null) by its
+// path. A plat::removein result.
+int RemoveInTarget(const INSTALLRUN* pRun, const char* szPath);
+
+// Removes the extracted files of *pRun, the last created first, each
+// forgotten as it goes (one that is no longer there, a command moved it, is
+// no failure). Callers hold breaks.
 void RemoveExtracted(INSTALLRUN* pRun);
+
+// The clean-up cannot remove szPath, which the run made: the first such
+// entry gets one line (after a break in place of the usual one).
+void ReportStays(const char* szPath);
+// Whether ReportStays has been called since the run was tracked.
+bool SomethingStays();
 
 // Prints the one line of an interrupted installation.
 void ReportInterrupted();

@@ -1,6 +1,7 @@
 #include "unpack/target_dir.h"
 
 #include "platform/platform.h"
+#include "unpack/install_run.h"
 
 namespace {
 
@@ -45,6 +46,18 @@ char* NormalisedCopy(const char* szTargetPath)
     return sz;
 }
 
+// Takes hold of the level above the first one this run makes: szPath up to
+// nBegin ("" is the current directory).
+void HoldBase(char* szPath, size_t nBegin, MADELEVELS* pMade)
+{
+    if (pMade->nBase >= 0)
+        return;
+    char chSaved = szPath[nBegin];
+    szPath[nBegin] = '\0';
+    pMade->nBase = plat::holddir(szPath);
+    szPath[nBegin] = chSaved;
+}
+
 // Makes each missing level of szPath (which ends in a separator); the
 // typed stretch of pMade grows by each level once it is made. The level
 // being looked at is cut off at its end in place and put back afterwards.
@@ -76,14 +89,20 @@ int MakeLevels(char* szPath, MADELEVELS* pMade)
             plat::eprintf("cannot tell whether directory \"%s\" exists\n", szPath);
             rc = TARGET_CANNOT_TELL;
         } else if (nExists == 0) {
-            if (pSpan->nEnd == 0)
+            plat::holdbreaks();
+            if (pSpan->nEnd == 0) {
                 pSpan->nFirst = nBegin;
-            if (plat::mkdir(szPath) != 0) {
-                plat::eprintf("cannot create directory \"%s\"\n", szPath);
-                rc = TARGET_CANNOT_CREATE;
-            } else {
-                pSpan->nEnd = i;
+                HoldBase(szPath, nBegin, pMade);
             }
+            size_t nBefore = pSpan->nEnd;
+            pSpan->nEnd = i;
+            if (plat::mkdir(szPath) != 0) {
+                pSpan->nEnd = nBefore;  // what is there now is not this run's
+                rc = TARGET_CANNOT_CREATE;
+            }
+            plat::letbreaks();
+            if (rc != TARGET_READY)
+                plat::eprintf("cannot create directory \"%s\"\n", szPath);
         }
         szPath[i] = chSaved;
         if (rc != TARGET_READY)
@@ -166,8 +185,12 @@ void RemoveMadeLevels(MADELEVELS* pMade)
         while (nStart > nFirst && !IsSeparator(sz[nStart - 1]))
             --nStart;
         if (nEnd > nStart && !IsDots(sz + nStart, nEnd - nStart, 1)) {
+            char chSaved = sz[nEnd];
             sz[nEnd] = '\0';
-            plat::rmdir(sz);
+            // Without a held base (it could not be taken) the path is all there is.
+            if (plat::rmdirin(pMade->nBase, sz, sz + nFirst) < 0)
+                ReportStays(sz);
+            sz[nEnd] = chSaved;
         }
         size_t nParent = nStart;
         while (nParent > nFirst && IsSeparator(sz[nParent - 1]))
@@ -180,6 +203,7 @@ int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMa
 {
     *pszTargetDir = nullptr;
     pMade->pSpan = nullptr;
+    pMade->nBase = -1;
     char* szTyped = NormalisedCopy(szTargetPath);
     if (szTyped == nullptr) {
         plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
@@ -208,8 +232,10 @@ int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMa
         }
     }
     if (rc != TARGET_READY) {
+        plat::holdbreaks();
         RemoveMadeLevels(pMade);
         pMade->pSpan = nullptr;
+        plat::letbreaks();
     }
     plat::free(szTyped);
     return rc;

@@ -27,11 +27,14 @@ struct LEVELSPAN {
 
 // The levels this run made, one stretch of the typed path while they are
 // made and of the absolute path from then on. The stretch in use changes
-// by one store, and the removal shortens nEnd level by level, so that a
-// break at any point sees a stretch that holds only levels made now.
+// by one store; a level is noted before it is made and the removal shortens
+// nEnd level by level, breaks held across each step, so that a break at any
+// point sees a stretch that holds only levels made now. They are removed
+// relative to the deepest level that existed, held before the first is made.
 struct MADELEVELS {
     LEVELSPAN aSpan[2];
     LEVELSPAN* volatile pSpan;  // null: none
+    volatile int nBase;         // the held level above the first made, or -1
 };
 
 // Writes into *pszTargetDir a new block holding the absolute form of the
@@ -43,8 +46,9 @@ struct MADELEVELS {
 int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMade);
 
 // Removes the levels pMade names, deepest first, those that are not empty
-// staying; uses no free store, so that a break handler may call it, also
-// when it interrupts a removal under way.
+// staying; the first that cannot be removed for another reason is reported
+// (ReportStays). Uses no free store, so that a break handler may call it;
+// callers hold breaks. The path of the stretch is left as it was.
 void RemoveMadeLevels(MADELEVELS* pMade);
 
 #endif

@@ -13,6 +13,8 @@
 //   RTPROBE HEAP        the free store up to its top
 //   RTPROBE PATHS       exclusive creation, exists, findexisting, mkdir,
 //                       rmdir, fullpath and diskfree on C:
+//   RTPROBE DRIVES      getcurdir, chdir and setdisk on C: and D:, also
+//                       after a command's CD
 //   RTPROBE FREE        the largest free block of DOS memory, in bytes (a
 //                       command of a package prints what it is left with)
 //   RTPROBE LEND        the transfer buffer across commands: one that fills
@@ -363,6 +365,36 @@ int ProbePaths()
     return 0;
 }
 
+void ShowCurrentDirectory(int nDrive)
+{
+    char ach[plat::CURDIR_SIZE];
+    int n = plat::getcurdir(nDrive, ach);
+    printf("getcurdir %d %d [%s]\n", nDrive, n, n == 0 ? ach : "");
+}
+
+int ProbeDrives()
+{
+    ShowCurrentDirectory(2);
+    Show("cd by a command", plat::system("CD SUB\\INNER"));
+    ShowCurrentDirectory(2);
+    Show("chdir root", plat::chdir("C:\\"));
+    ShowCurrentDirectory(2);
+    Show("chdir missing", plat::chdir("C:\\MISSING"));
+    ShowCurrentDirectory(2);
+    Show("chdir other drive", plat::chdir("D:\\WORK"));
+    Show("drive", plat::getdisk());
+    ShowCurrentDirectory(3);
+    ShowCurrentDirectory(24);
+    plat::setdisk(3);
+    Show("setdisk D, drive", plat::getdisk());
+    plat::setdisk(24);
+    Show("setdisk missing, drive", plat::getdisk());
+    plat::setdisk(2);
+    Show("setdisk C, drive", plat::getdisk());
+    Show("chdir D root", plat::chdir("D:\\"));
+    return 0;
+}
+
 uint32_t LargestFreeBytes()
 {
     uint16_t unParas = 0xFFFF;
@@ -543,6 +575,8 @@ int main(int argc, char** argv)
         return ProbeHeap();
     if (plat::strcmp(szWhat, "PATHS") == 0)
         return ProbePaths();
+    if (plat::strcmp(szWhat, "DRIVES") == 0)
+        return ProbeDrives();
     if (plat::strcmp(szWhat, "FREE") == 0)
         return ProbeFree();
     if (plat::strcmp(szWhat, "LEND") == 0)

@@ -150,6 +150,40 @@ TEST(RuntimeProbe, SystemRunsLinesUpTo123CharactersAndKeepsDriveChanges)
     EXPECT_EQ(0, run.nStatus);
 }
 
+// DOS keeps one current directory per drive for the whole machine: a
+// command's CD shows in getcurdir, and chdir sets it back without
+// changing the current drive.
+TEST(RuntimeProbe, CurrentDirectoriesAndDriveAreTakenAndSetBack)
+{
+    KORM_REQUIRE_DOSBOX();
+    dosbox::DosFolder c;
+    dosbox::DosFolder d;
+    c.MakeDir("SUB");
+    c.MakeDir("SUB/INNER");
+    d.MakeDir("WORK");
+    dosbox::DosboxOptions options;
+    options.aMounts.push_back({'D', d.Path()});
+    ProbeRun run = RunProbe(c, "DRIVES", {}, options);
+    ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
+    EXPECT_EQ("getcurdir 2 0 [C:\\]\r\n"
+              "cd by a command 0\r\n"
+              "getcurdir 2 0 [C:\\SUB\\INNER]\r\n"
+              "chdir root 0\r\n"
+              "getcurdir 2 0 [C:\\]\r\n"
+              "chdir missing -1\r\n"
+              "getcurdir 2 0 [C:\\]\r\n"
+              "chdir other drive 0\r\n"
+              "drive 2\r\n"
+              "getcurdir 3 0 [D:\\WORK]\r\n"
+              "getcurdir 24 -1 []\r\n"
+              "setdisk D, drive 3\r\n"
+              "setdisk missing, drive 3\r\n"
+              "setdisk C, drive 2\r\n"
+              "chdir D root 0\r\n",
+              run.sOut);
+    EXPECT_EQ(0, run.nStatus);
+}
+
 // An empty line starts the interpreter with no command. It reads its
 // commands from the standard input it inherits; its handle shares the file
 // position, so the program's next getchar goes on behind what it took

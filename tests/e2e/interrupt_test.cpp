@@ -94,7 +94,7 @@ TEST(Interrupt, SignalWhileACommandRuns)
 
 TEST(Interrupt, SignalAtTheDiskPromptRemovesTheExtractedFiles)
 {
-    for (int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         SCOPED_TRACE(strsignal(nSignal));
         Scene s({{"Disk 2", "DISK2.DAT", "make X.TXT"}});
         Child child(s.opts, true);

@@ -61,6 +61,11 @@ struct State {
     std::map<int, Handle> handles;
     std::vector<Fault> faults[OP_COUNT];
     std::vector<int> breaks[OP_COUNT];
+    std::vector<int> breaksAfter[OP_COUNT];
+    std::map<int, std::string> held;  // held directories by handle, as "X:\\DIR\\"
+    int nNextHeld = 0;
+    int nBreaksHeld = 0;
+    bool bBreakPending = false;
     int anCalls[OP_COUNT] = {};
     std::set<std::string> failOpen;
     std::map<std::string, OpenHook> openHooks;
@@ -113,6 +118,10 @@ void ArriveBreak()
     State& s = S();
     if (s.bInBreak)
         return;
+    if (s.nBreaksHeld > 0) {
+        s.bBreakPending = true;
+        return;
+    }
     AddEvent("break", std::string());
     if (s.pfnOnBreak == nullptr)
         throw ProgramExit{KILLED_BY_BREAK};
@@ -134,6 +143,15 @@ bool Hit(Op op)
         if (n == f.nNth || (f.bForGood && n > f.nNth))
             return true;
     return false;
+}
+
+// Lets a break scheduled for just after this call of op arrive.
+void HitAfter(Op op)
+{
+    State& s = S();
+    for (int nBreak : s.breaksAfter[op])
+        if (s.anCalls[op] == nBreak)
+            ArriveBreak();
 }
 
 char Upper(char c)
@@ -274,6 +292,12 @@ void Reset()
         v.clear();
     for (auto& v : s.breaks)
         v.clear();
+    for (auto& v : s.breaksAfter)
+        v.clear();
+    s.held.clear();
+    s.nNextHeld = 0;
+    s.nBreaksHeld = 0;
+    s.bBreakPending = false;
     std::fill(std::begin(s.anCalls), std::end(s.anCalls), 0);
     s.failOpen.clear();
     s.openHooks.clear();
@@ -524,9 +548,55 @@ void BreakAt(Op op, int nNth)
     S().breaks[op].push_back(nNth);
 }
 
+void BreakAfter(Op op, int nNth)
+{
+    S().breaksAfter[op].push_back(nNth);
+}
+
 void Break()
 {
     ArriveBreak();
+}
+
+bool BreaksHeld()
+{
+    return S().nBreaksHeld > 0;
+}
+
+bool MoveDirectory(const std::string& sFrom, const std::string& sTo)
+{
+    State& s = S();
+    std::string sFromDir = DirKeyOf(Key(sFrom));
+    std::string sToKey = Key(sTo);
+    std::string sToDir = DirKeyOf(sToKey);
+    if (IsRoot(sFromDir) || s.dirs.count(sFromDir) == 0 || EntryExists(sToKey)
+        || !DirectoryExists(ParentOf(sToKey)) || sToDir.compare(0, sFromDir.size(), sFromDir) == 0)
+        return false;
+    auto fnMoved = [&](const std::string& sKey) {
+        return sKey.compare(0, sFromDir.size(), sFromDir) == 0 ? sToDir + sKey.substr(sFromDir.size()) : sKey;
+    };
+    std::map<std::string, FileEntry> files;
+    for (auto& kv : s.files)
+        files[fnMoved(kv.first)] = kv.second;
+    s.files.swap(files);
+    std::set<std::string> dirs;
+    for (const std::string& sDir : s.dirs)
+        dirs.insert(fnMoved(sDir));
+    s.dirs.swap(dirs);
+    for (auto& kv : s.held)
+        kv.second = fnMoved(kv.second);
+    for (auto& kv : s.handles)
+        kv.second.sKey = fnMoved(kv.second.sKey);
+    return true;
+}
+
+std::vector<std::string> HeldDirectories()
+{
+    std::vector<std::string> v;
+    for (const auto& kv : S().held)
+        v.push_back(kv.second);
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 int RunProgram(const std::function<int()>& fnBody, bool* pbExited)
@@ -548,6 +618,9 @@ int RunProgram(const std::function<int()>& fnBody, bool* pbExited)
         s.blocks.clear();
         s.pfnOnBreak = nullptr;
         s.bInBreak = false;
+        s.nBreaksHeld = 0;
+        s.bBreakPending = false;
+        s.held.clear();
         return e.nStatus;
     }
 }
@@ -653,6 +726,7 @@ int open(const char* szPath, int nMode)
         s.handles[nResult] = fake::Handle{sReach, sPath, nMode, 0};
     }
     fake::Log(fake::OP_OPEN, sPath, nMode, -1, nResult);
+    fake::HitAfter(fake::OP_OPEN);
     return nResult;
 }
 
@@ -803,6 +877,122 @@ int remove(const char* szPath)
     return nResult;
 }
 
+int holddir(const char* szDir)
+{
+    fake::State& s = S();
+    bool bFault = fake::Hit(fake::OP_HOLDDIR);
+    std::string sDir = fake::DirKeyOf(fake::Key(szDir));
+    int nResult = -1;
+    if (!bFault && fake::DirectoryExists(sDir)) {
+        nResult = s.nNextHeld++;
+        s.held[nResult] = sDir;
+    }
+    fake::Log(fake::OP_HOLDDIR, szDir, -1, -1, nResult);
+    return nResult;
+}
+
+void releasedir(int nDir)
+{
+    S().held.erase(nDir);
+}
+
+// szBelow must point into szPath, as the contract has it.
+void CheckBelow(const char* szPath, const char* szBelow)
+{
+    if (szBelow < szPath || szBelow > szPath + std::strlen(szPath))
+        fake::Stop("a removal's name below the held directory does not point into its path");
+}
+
+int removein(int nDir, const char* szPath, const char* szName)
+{
+    CheckBelow(szPath, szName);
+    fake::State& s = S();
+    bool bFault = fake::Hit(fake::OP_REMOVEIN);
+    // Nothing held (-1): the path as it stands.
+    auto itDir = s.held.find(nDir);
+    bool bReachable = nDir == -1 || itDir != s.held.end();
+    std::string sPath = nDir == -1 ? std::string(szPath)
+                        : itDir == s.held.end() ? std::string("?\\") + szName : itDir->second + szName;
+    int nResult = -1;
+    if (!bFault && bReachable) {
+        std::string sKey = fake::Key(sPath);
+        auto it = s.files.find(sKey);
+        if (it == s.files.end())
+            nResult = REMOVE_NOTHING_THERE;
+        else if (!it->second.bReadOnly && !fake::IsOpen(sKey)) {
+            s.files.erase(it);
+            nResult = 0;
+        }
+    }
+    fake::Log(fake::OP_REMOVEIN, sPath, -1, -1, nResult);
+    fake::HitAfter(fake::OP_REMOVEIN);
+    return nResult;
+}
+
+int rmdirin(int nDir, const char* szPath, const char* szSub)
+{
+    CheckBelow(szPath, szSub);
+    fake::State& s = S();
+    bool bFault = fake::Hit(fake::OP_RMDIRIN);
+    // Nothing held (-1): the path as it stands, from its drive's root.
+    auto itDir = s.held.find(nDir);
+    bool bReachable = nDir == -1 || itDir != s.held.end();
+    std::string sWalk = nDir == -1 ? fake::Key(szPath).substr(0, 3)
+                        : itDir == s.held.end() ? std::string("?\\") : itDir->second;
+    int nResult = -1;
+    if (!bFault && bReachable) {
+        // Each level is reached without following a link.
+        std::string sSub = nDir == -1 ? fake::Key(szPath).substr(3) : std::string(szSub);
+        size_t nStart = 0;
+        nResult = REMOVE_NOTHING_THERE;
+        bool bReached = true;
+        std::string sLast;
+        while (nStart <= sSub.size()) {
+            size_t nSep = sSub.find_first_of("\\/", nStart);
+            if (nSep == std::string::npos)
+                nSep = sSub.size();
+            std::string sPart = sSub.substr(nStart, nSep - nStart);
+            nStart = nSep + 1;
+            if (sPart.empty() || sPart == ".")
+                continue;
+            if (!sLast.empty()) {
+                std::string sKey = fake::Key(sWalk + sLast);
+                if (s.files.count(sKey) != 0 || s.dirs.count(sKey + "\\") == 0)
+                    bReached = false;
+                sWalk += sLast + "\\";
+            }
+            sLast = sPart;
+        }
+        std::string sKey = fake::Key(sWalk + sLast);
+        std::string sDir = sKey + "\\";
+        if (bReached && !sLast.empty() && s.files.count(sKey) == 0 && s.dirs.count(sDir) != 0) {
+            bool bEmpty = true;
+            for (const auto& kv : s.files)
+                if (kv.first.compare(0, sDir.size(), sDir) == 0)
+                    bEmpty = false;
+            for (const std::string& sOther : s.dirs)
+                if (sOther != sDir && sOther.compare(0, sDir.size(), sDir) == 0)
+                    bEmpty = false;
+            bool bCurrent = false;
+            for (int n = 0; n < 26; ++n)
+                if (fake::CurrentDirectory(n) == sDir)
+                    bCurrent = true;
+            if (!bEmpty) {
+                nResult = REMOVE_NOT_EMPTY;
+            } else if (bCurrent) {
+                nResult = -1;  // DOS cannot remove a drive's current directory
+            } else {
+                s.dirs.erase(sDir);
+                nResult = 0;
+            }
+        }
+        sWalk += sLast;
+    }
+    fake::Log(fake::OP_RMDIRIN, sWalk, -1, -1, nResult);
+    fake::HitAfter(fake::OP_RMDIRIN);
+    return nResult;
+}
+
 // As DOS does it: the entry under szTo (a link too, never followed) is
 // deleted, then szFrom takes its name; an open or read-only file under
 // either name, or a directory under szTo, makes it fail with nothing changed.
@@ -870,6 +1060,7 @@ int mkdir(const char* szPath)
         nResult = 0;
     }
     fake::Log(fake::OP_MKDIR, szPath, -1, -1, nResult);
+    fake::HitAfter(fake::OP_MKDIR);
     return nResult;
 }
 
@@ -918,6 +1109,33 @@ int getdisk()
     return S().nDrive;
 }
 
+void setdisk(int nDrive)
+{
+    if (!fake::Hit(fake::OP_SETDISK) && nDrive >= 0 && nDrive < 26)
+        S().nDrive = nDrive;
+}
+
+int getcurdir(int nDrive, char* szOut)
+{
+    szOut[0] = '\0';
+    if (fake::Hit(fake::OP_GETCURDIR) || nDrive < 0 || nDrive >= 26)
+        return -1;
+    std::string sDir = fake::CurrentDirectory(nDrive);
+    if (sDir.size() > 3)
+        sDir.pop_back();
+    if (sDir.size() >= CURDIR_SIZE)
+        return -1;
+    std::memcpy(szOut, sDir.c_str(), sDir.size() + 1);
+    return 0;
+}
+
+int chdir(const char* szDir)
+{
+    if (fake::Hit(fake::OP_CHDIR))
+        return -1;
+    return fake::ChangeDirectory(szDir) ? 0 : -1;
+}
+
 int system(const char* szLine)
 {
     fake::State& s = S();
@@ -954,6 +1172,20 @@ const char* getcomspec()
 void onbreak(void (*pfnOnBreak)())
 {
     S().pfnOnBreak = pfnOnBreak;
+}
+
+void holdbreaks()
+{
+    ++S().nBreaksHeld;
+}
+
+void letbreaks()
+{
+    fake::State& s = S();
+    if (s.nBreaksHeld > 0 && --s.nBreaksHeld == 0 && s.bBreakPending) {
+        s.bBreakPending = false;
+        fake::ArriveBreak();
+    }
 }
 
 void pollbreak()

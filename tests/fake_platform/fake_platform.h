@@ -11,7 +11,8 @@
 // same file. The root of every drive exists; other directories exist once
 // declared or made. A file can be created only in an existing directory. A
 // link names another path; opening it follows it, except for exclusive
-// creation, which fails on any entry.
+// creation, which fails on any entry. A held directory is tracked by
+// identity: MoveDirectory carries it along, as a host descriptor would.
 #ifndef FAKE_PLATFORM_FAKE_PLATFORM_H
 #define FAKE_PLATFORM_FAKE_PLATFORM_H
 
@@ -43,6 +44,12 @@ enum Op {
     OP_FULLPATH,
     OP_POLLBREAK,
     OP_RENAME,
+    OP_SETDISK,
+    OP_GETCURDIR,
+    OP_CHDIR,
+    OP_HOLDDIR,
+    OP_REMOVEIN,
+    OP_RMDIRIN,
     OP_COUNT
 };
 
@@ -72,6 +79,12 @@ std::string FileBytes(const std::string& sPath);
 std::vector<std::string> FileNames();
 // A read-only file opens for reading only and cannot be removed.
 void SetReadOnly(const std::string& sPath, bool bReadOnly = true);
+// Renames the directory sFrom (with everything below it) to sTo, whose
+// parent must exist, as a command's MOVE would; a held directory moves with
+// it. False when sFrom is no directory or sTo is taken.
+bool MoveDirectory(const std::string& sFrom, const std::string& sTo);
+// The directories held right now (plat::holddir), as "X:\DIR\", sorted.
+std::vector<std::string> HeldDirectories();
 
 // ---- Faults ----
 // The nNth call (1-based, counted from the last Reset) of op fails; with
@@ -128,7 +141,8 @@ int Drive();
 // The current directory of drive nDrive, as "X:\DIR\" ("X:\" at its root).
 std::string CurrentDirectory(int nDrive);
 // Makes the existing directory sPath current on its drive, as CD does;
-// false when it is no directory.
+// false when it is no directory. plat::chdir does the same; plat::setdisk
+// takes any drive from A: to Z:, and plat::getcurdir gives "X:\" or "X:\DIR".
 bool ChangeDirectory(const std::string& sPath);
 // Decides the result of each system line (a plat::SYSTEM_* value) before it
 // takes effect; a start failure (below 0) leaves the line without effect and
@@ -148,8 +162,13 @@ void SetComspec(const char* szComspec);
 // without one, the program ends as by the break's default action. A break
 // that arrives while the handler runs is held back and lost.
 void BreakAt(Op op, int nNth);
+// A break arrives just after the nNth call of op has taken effect, before
+// it returns (a signal right behind a creation, say).
+void BreakAfter(Op op, int nNth);
 // A break arrives now (from a hook, say).
 void Break();
+// Whether breaks are held (plat::holdbreaks) right now.
+bool BreaksHeld();
 // The status with which the program ended by a break without a handler.
 enum { KILLED_BY_BREAK = -1000 };
 // Runs the program part fnBody and returns its result, or the status passed

@@ -101,6 +101,24 @@ TEST(HostDrive, CurrentDriveIsC)
     EXPECT_EQ(plat::getdisk(), 2);
 }
 
+TEST(HostDrive, DriveStaysCAndNoDirectoryIsKept)
+{
+    for (int nDrive : {0, 2, 3}) {
+        plat::setdisk(nDrive);
+        EXPECT_EQ(plat::getdisk(), 2) << "after setdisk(" << nDrive << ")";
+    }
+    // Commands cannot move the program's own directory: none to take or set back.
+    char szDir[plat::CURDIR_SIZE] = "stale";
+    EXPECT_EQ(plat::getcurdir(2, szDir), -1);
+    EXPECT_STREQ(szDir, "");
+    char szBefore[4096];
+    ASSERT_NE(getcwd(szBefore, sizeof szBefore), nullptr);
+    EXPECT_EQ(plat::chdir("/"), -1);
+    char szAfter[4096];
+    ASSERT_NE(getcwd(szAfter, sizeof szAfter), nullptr);
+    EXPECT_STREQ(szAfter, szBefore) << "chdir moved the program";
+}
+
 TEST(HostMemory, BlocksAreUsableAndDistinct)
 {
     char* p1 = static_cast<char*>(plat::malloc(32768));

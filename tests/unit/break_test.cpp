@@ -59,18 +59,33 @@ TEST_F(BreakTest, WhatTheRunMadeIsRemovedWhereverTheBreakArrives)
         {"inside_the_needed_file_copy", fake::OP_WRITE, 4, false},
         {"at_the_drive_change_before_the_command", fake::OP_SYSTEM, 2, true},
         {"at_the_command", fake::OP_SYSTEM, 3, true},
-        {"during_the_final_clean_up", fake::OP_REMOVE, 1, true},
-        {"removing_the_made_levels", fake::OP_RMDIR, 1, true},
+        // Right behind a step that makes something, before the run could
+        // note it in a step of its own.
+        {"after_a_level_is_made_before_it_is_noted", fake::OP_MKDIR, -1, false},
+        {"after_the_first_file_is_created_before_it_is_noted", fake::OP_OPEN, -4, false},
+        {"after_the_second_file_is_created_before_it_is_noted", fake::OP_OPEN, -5, false},
+        {"after_the_needed_copy_is_created_before_it_is_noted", fake::OP_OPEN, -11, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
         Prepare();
         const std::vector<std::string> dirsBefore = fake::Directories();
-        fake::BreakAt(c.op, c.nNth);
+        // A negative count: just after that call took effect.
+        if (c.nNth > 0)
+            fake::BreakAt(c.op, c.nNth);
+        else
+            fake::BreakAfter(c.op, -c.nNth);
 
         EXPECT_EQ(Run(), EXIT_INTERRUPTED);
         EXPECT_EQ(fake::Stderr(), kInterrupted);
+        if (c.op == fake::OP_OPEN && c.nNth < 0) {
+            // The break came right behind the last creation, and was the only one.
+            const std::vector<std::string> created = fake::OpenedPaths(plat::OPEN_CREATE_NEW);
+            ASSERT_FALSE(created.empty());
+            EXPECT_EQ(fake::OpenedPaths().size(), static_cast<size_t>(-c.nNth));
+            EXPECT_EQ(fake::OpenedPaths().back(), created.back());
+        }
         std::vector<std::string> files = {"A:\\NEED.DAT", "C:\\KEEP.TXT", kPackage};
         std::vector<std::string> dirs = dirsBefore;
         if (c.bNeedCopied) {
@@ -96,6 +111,66 @@ TEST_F(BreakTest, WhatTheRunMadeIsRemovedWhereverTheBreakArrives)
         }
         FinishRow();
     }
+}
+
+TEST_F(BreakTest, BreakDuringOrAfterTheFinalCleanUpChangesNothing)
+{
+    // The run has finished: its clean-up is not done twice, nothing is
+    // removed again by name, and the outcome stands.
+    const struct {
+        const char* szName;
+        fake::Op op;
+        int nNth;       // the break arrives just after this call
+    } cases[] = {
+        {"between_two_file_removals", fake::OP_REMOVEIN, 1},
+        {"after_the_last_file_removal", fake::OP_REMOVEIN, 2},
+        {"between_two_level_removals", fake::OP_RMDIRIN, 1},
+        {"after_the_last_level_removal", fake::OP_RMDIRIN, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        fake::PutFile("C:\\T\\NEWA.DAT", "the user's, beside the target");
+        fake::PutFile("C:\\T\\NEWB.DAT", "the user's too");
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "aaa"}, {"B.DAT", "bbb"}},
+                                             {CommandRecord("", "", "RUN")}));
+        fake::BreakAfter(c.op, c.nNth);
+        Argv argv({"PACK.EXE", "-UC:\\T\\NEW\\DEEP"});
+
+        EXPECT_EQ(fake::RunProgram([&] { return RunInstaller(argv.argc(), argv.argv()); }), EXIT_DONE);
+        EXPECT_EQ(fake::Stderr(), "");
+        EXPECT_EQ(fake::FileBytes("C:\\T\\NEWA.DAT"), "the user's, beside the target");
+        EXPECT_EQ(fake::FileBytes("C:\\T\\NEWB.DAT"), "the user's too");
+        EXPECT_FALSE(fake::HasDirectory("C:\\T\\NEW\\"));
+        EXPECT_EQ(fake::CallCount(fake::OP_REMOVEIN), 2);
+        EXPECT_EQ(fake::CallCount(fake::OP_RMDIRIN), 2);
+        FinishRow();
+    }
+}
+
+TEST_F(BreakTest, CleanUpAfterABreakGoesThroughTheDirectoryTheRunMade)
+{
+    // A command moved the target away and put another directory, holding
+    // files of the same names, under its path; then the break came.
+    Prepare();
+    fake::PutFile("A:\\NEED.DAT", "needed");
+    fake::AddDirectory("C:\\ELSE\\");
+    fake::OnSystem([](const std::string& sLine) {
+        if (sLine != "RUN")
+            return;
+        fake::MoveDirectory("C:\\NEW\\DEEP", "C:\\ELSE\\MOVED");
+        fake::PutFile("C:\\NEW\\DEEP\\A.DAT", "another A");
+        fake::PutFile("C:\\NEW\\DEEP\\B.DAT", "another B");
+        fake::Break();
+    });
+
+    EXPECT_EQ(Run(), EXIT_INTERRUPTED);
+    EXPECT_EQ(fake::Stderr(), kInterrupted);
+    EXPECT_EQ(fake::FileBytes("C:\\NEW\\DEEP\\A.DAT"), "another A");
+    EXPECT_EQ(fake::FileBytes("C:\\NEW\\DEEP\\B.DAT"), "another B");
+    EXPECT_FALSE(fake::HasFile("C:\\ELSE\\MOVED\\A.DAT"));
+    EXPECT_FALSE(fake::HasFile("C:\\ELSE\\MOVED\\B.DAT"));
+    EXPECT_TRUE(fake::HasFile("C:\\ELSE\\MOVED\\NEED.DAT")) << "a copied needed file stays";
 }
 
 TEST_F(BreakTest, CommandEndedByABreakStopsTheInstall)

@@ -104,15 +104,20 @@ TEST_F(CommandRunnerTest, EntryDriveIsTakenOnce)
     EXPECT_EQ(fake::Drive(), 0);
 }
 
-TEST_F(CommandRunnerTest, DriveChangeOfACommandStandsWithDefaultTarget)
+TEST_F(CommandRunnerTest, DriveChangeOfACommandStandsUntilTheEndWithDefaultTarget)
 {
-    fake::OnSystem([](const std::string& sLine) {
+    // No drive line between the commands; the entry drive is current again at the end.
+    int nDriveAtRun2 = -1;
+    fake::OnSystem([&](const std::string& sLine) {
         if (sLine == "RUN1")
             fake::SetDrive(3);
+        if (sLine == "RUN2")
+            nDriveAtRun2 = fake::Drive();
     });
-    EXPECT_EQ(Execute(".\\", {CommandRecord("", "", "RUN1")}), RUN_DONE);
-    EXPECT_EQ(fake::SystemLines(), (Lines{"cls", "RUN1", "cls"}));
-    EXPECT_EQ(fake::Drive(), 3);
+    EXPECT_EQ(Execute(".\\", {CommandRecord("", "", "RUN1"), CommandRecord("", "", "RUN2")}), RUN_DONE);
+    EXPECT_EQ(fake::SystemLines(), (Lines{"cls", "RUN1", "RUN2", "cls"}));
+    EXPECT_EQ(nDriveAtRun2, 3);
+    EXPECT_EQ(fake::Drive(), 0);
 }
 
 TEST_F(CommandRunnerTest, CommandThatRunsAndFailsDoesNotStopTheRun)
@@ -492,13 +497,15 @@ TEST_F(CommandRunnerTest, CopyFailures)
     } cases[] = {
         {"source_missing", [] { fake::DeleteFile("SRC.DAT"); }, COPY_NO_SOURCE, false},
         {"target_not_creatable", [] { fake::FailOpen("C:\\T\\DST.DAT"); }, COPY_NO_TARGET, false},
-        {"read_delivers_nothing", [] { fake::CapReads("SRC.DAT", 0); }, COPY_SHORT, true},
+        {"read_delivers_nothing", [] { fake::CapReads("SRC.DAT", 0); }, COPY_READ_FAILED, true},
         {"second_chunk_fails",
          [] { fake::SetReadRule("SRC.DAT", [](uint32_t ulPos, uint16_t n) { return ulPos >= 32768 ? -1 : n; }); },
-         COPY_SHORT, true},
-        {"disk_full", [] { fake::SetDiskSpace(10); }, COPY_SHORT, true},
-        {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 1); }, COPY_SHORT, true},
-        {"target_close_fails", [] { fake::FailCall(fake::OP_CLOSE, 2); }, COPY_SHORT, true},
+         COPY_READ_FAILED, true},
+        {"source_length_unknown", [] { fake::FailCall(fake::OP_FILELENGTH, 1); }, COPY_READ_FAILED, true},
+        {"disk_full", [] { fake::SetDiskSpace(10); }, COPY_WRITE_FAILED, true},
+        {"disk_full_at_the_second_chunk", [] { fake::SetDiskSpace(32768); }, COPY_WRITE_FAILED, true},
+        {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 1); }, COPY_WRITE_FAILED, true},
+        {"target_close_fails", [] { fake::FailCall(fake::OP_CLOSE, 2); }, COPY_WRITE_FAILED, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);

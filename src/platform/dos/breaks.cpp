@@ -19,6 +19,8 @@ uint32_t s_ulDosBreak;
 uint32_t s_ulDosCriticalError;
 void (*s_pfnOnBreak)();
 bool s_bInBreak;
+unsigned s_nHeld;
+bool s_bPending;
 
 uint32_t HandlerVector(void (*pfnHandler)())
 {
@@ -30,11 +32,16 @@ uint32_t HandlerVector(void (*pfnHandler)())
 }  // namespace
 
 // Called by BreakHandler. A break that comes while the function runs (its
-// clean-up, say) is ignored.
+// clean-up, say) is ignored; one that comes while breaks are held waits for
+// letbreaks.
 void OnBreakInterrupt()
 {
     if (s_pfnOnBreak == nullptr || s_bInBreak)
         return;
+    if (s_nHeld != 0) {
+        s_bPending = true;
+        return;
+    }
     s_bInBreak = true;
     s_pfnOnBreak();
     s_bInBreak = false;
@@ -71,6 +78,19 @@ void onbreak(void (*pfnOnBreak)())
 {
     s_pfnOnBreak = pfnOnBreak;
     dos::SetVector(INT_BREAK, pfnOnBreak != nullptr ? HandlerVector(BreakHandler) : s_ulDosBreak);
+}
+
+void holdbreaks()
+{
+    ++s_nHeld;
+}
+
+void letbreaks()
+{
+    if (s_nHeld > 0 && --s_nHeld == 0 && s_bPending) {
+        s_bPending = false;
+        OnBreakInterrupt();
+    }
 }
 
 void pollbreak()

@@ -1,3 +1,4 @@
+#include "platform/dos/drive_services.h"
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 
@@ -6,6 +7,11 @@ namespace plat {
 int getdisk()
 {
     return static_cast<int>(dos::CurrentDrive());
+}
+
+void setdisk(int nDrive)
+{
+    dos::SelectDrive(static_cast<uint8_t>(nDrive));
 }
 
 }  // namespace plat

@@ -35,3 +35,12 @@ int SystemResultOfExecError(uint16_t unError)
         return plat::SYSTEM_FAILED;
     }
 }
+
+int RemovalResult(int32_t lRaw, bool bDirectory)
+{
+    if (lRaw >= 0)
+        return 0;
+    if (dos::FoundResult(lRaw) == 0)
+        return plat::REMOVE_NOTHING_THERE;
+    return bDirectory && lRaw == -dos::ERROR_ACCESS_DENIED ? plat::REMOVE_NOT_EMPTY : -1;
+}

@@ -35,6 +35,13 @@ bool IsEndOfSearch(int32_t lRaw);
 
 }  // namespace dos
 
+// The result of a removal (41h, 3Ah) for removein and rmdirin: 0,
+// REMOVE_NOTHING_THERE when the file, its path or its drive is missing
+// (as FoundResult has it), and for a directory (bDirectory)
+// REMOVE_NOT_EMPTY on "access denied", which DOS gives for one that holds
+// entries; -1 for anything else.
+int RemovalResult(int32_t lRaw, bool bDirectory);
+
 // The SYSTEM_* result for the DOS error code of a failed exec (or of the
 // memory resize before it): not found when the file or its path is missing,
 // not runnable when access is denied or the format is bad, no memory when

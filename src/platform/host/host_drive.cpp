@@ -1,4 +1,6 @@
-// The host has no drives; it reports drive C as current.
+// The host has no drives; it reports drive C as current. Commands run in
+// child processes, which cannot change the program's current directory, so
+// there is no drive directory to keep or to set back.
 #include "platform/platform.h"
 
 namespace plat {
@@ -6,6 +8,21 @@ namespace plat {
 int getdisk()
 {
     return 2;
+}
+
+void setdisk(int)
+{
+}
+
+int getcurdir(int, char* szOut)
+{
+    szOut[0] = '\0';
+    return -1;
+}
+
+int chdir(const char*)
+{
+    return -1;
 }
 
 }  // namespace plat

@@ -35,7 +35,7 @@ int StartFailure(int nErrno)
     }
 }
 
-// In the child before exec: SIGINT and SIGQUIT get their default actions,
+// In the child before exec: SIGINT, SIGQUIT and SIGPIPE get their default actions,
 // the break signals lose the program's handler, and the mask is restored.
 void PrepareChild(const sigset_t* pOldMask)
 {
@@ -44,6 +44,8 @@ void PrepareChild(const sigset_t* pOldMask)
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGQUIT, &sa, nullptr);
+    // The program ignores SIGPIPE when it has no handler; the command must not.
+    ::sigaction(SIGPIPE, &sa, nullptr);
     const int anCaught[] = {SIGTERM, SIGHUP};
     for (int nSignal : anCaught) {
         struct sigaction saOld;
@@ -69,6 +71,7 @@ int RunAndWait(const char* szComspec, char* const* apszArgs)
     sigaddset(&setBreaks, SIGQUIT);
     sigaddset(&setBreaks, SIGTERM);
     sigaddset(&setBreaks, SIGHUP);
+    sigaddset(&setBreaks, SIGPIPE);
     sigprocmask(SIG_BLOCK, &setBreaks, &setOld);
     pid_t pid = fork();
     if (pid == 0) {

@@ -6,20 +6,6 @@ const char g_achTrailerSignature[TRAILER_SIGNATURE_SIZE] = {'K', 'X', 'C', 'K'};
 
 namespace {
 
-void PutLe32(unsigned char* p, uint32_t ul)
-{
-    p[0] = static_cast<unsigned char>(ul);
-    p[1] = static_cast<unsigned char>(ul >> 8);
-    p[2] = static_cast<unsigned char>(ul >> 16);
-    p[3] = static_cast<unsigned char>(ul >> 24);
-}
-
-uint32_t GetLe32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)
-           | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // CRC-32 of n bytes, taken in pieces that fit the service's count.
 uint32_t CrcOf(const unsigned char* p, uint32_t n)
 {
@@ -41,9 +27,10 @@ void EncodeTrailer(unsigned char* pOut, const uint32_t* pulFileCrc, uint16_t nCo
     unsigned char* p = pOut;
     plat::memcpy(p, g_achTrailerSignature, TRAILER_SIGNATURE_SIZE);
     p += TRAILER_SIGNATURE_SIZE;
-    for (uint16_t i = 0; i < nCount; ++i, p += TRAILER_ENTRY_SIZE)
-        PutLe32(p, pulFileCrc[i]);
-    PutLe32(p, ulHeadCrc);
+    // The entries are little-endian, as the footer's fields and both builds are.
+    plat::memcpy(p, pulFileCrc, TRAILER_ENTRY_SIZE * static_cast<size_t>(nCount));
+    p += TRAILER_ENTRY_SIZE * static_cast<size_t>(nCount);
+    plat::memcpy(p, &ulHeadCrc, TRAILER_HEAD_CRC_SIZE);
     p += TRAILER_HEAD_CRC_SIZE;
     CRCFOOTER footer;
     plat::memcpy(footer.achSignature, g_achTrailerSignature, TRAILER_SIGNATURE_SIZE);
@@ -62,6 +49,14 @@ int StartsSignature(const unsigned char* p, uint32_t nSize)
     return plat::memcmp(p, g_achTrailerSignature, nSize) == 0 ? 1 : 0;
 }
 
+int IsFooter(const unsigned char* p, uint32_t ulLength)
+{
+    const CRCFOOTER* pFooter = reinterpret_cast<const CRCFOOTER*>(p);
+    uint32_t ulSize = TrailerSize(pFooter->nCount);
+    return StartsSignature(p, TRAILER_SIGNATURE_SIZE) && ulSize <= ulLength
+           && pFooter->ulPayloadEnd == ulLength - ulSize;
+}
+
 int DecodeTrailer(const unsigned char* p, uint16_t nCount, uint32_t ulPayloadEnd,
                   uint32_t* pulFileCrc, uint32_t* pulHeadCrc)
 {
@@ -75,8 +70,7 @@ int DecodeTrailer(const unsigned char* p, uint16_t nCount, uint32_t ulPayloadEnd
         || footer.ulCheck != CrcOf(p, ulSize - sizeof footer.ulCheck))
         return TRAILER_INVALID;
     const unsigned char* q = p + TRAILER_SIGNATURE_SIZE;
-    for (uint16_t i = 0; i < nCount; ++i, q += TRAILER_ENTRY_SIZE)
-        pulFileCrc[i] = GetLe32(q);
-    *pulHeadCrc = GetLe32(q);
+    plat::memcpy(pulFileCrc, q, TRAILER_ENTRY_SIZE * static_cast<size_t>(nCount));
+    plat::memcpy(pulHeadCrc, q + TRAILER_ENTRY_SIZE * static_cast<size_t>(nCount), TRAILER_HEAD_CRC_SIZE);
     return TRAILER_VALID;
 }

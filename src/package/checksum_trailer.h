@@ -45,6 +45,12 @@ void EncodeTrailer(unsigned char* pOut, const uint32_t* pulFileCrc, uint16_t nCo
 // signature, else 0; used on the bytes behind the payload and on a footer.
 int StartsSignature(const unsigned char* p, uint32_t nSize);
 
+// 1 when the FOOTER_SIZE bytes at p, the last ones of a file of ulLength
+// bytes, are a footer wherever the payload ends: the signature, and an
+// offset and count that put the trailer's end at the file's end
+// (offset + TrailerSize(count) = ulLength); else 0.
+int IsFooter(const unsigned char* p, uint32_t ulLength);
+
 enum {
     TRAILER_VALID = 0,
     TRAILER_INVALID = 1  // a signature, the count, the offset or the check is wrong

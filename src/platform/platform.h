@@ -62,7 +62,11 @@ int exists(const char* szPath);
 // under which anything exists there (matched as exists() matches), nCount
 // when none does, -1 when the directory cannot be read. Costs one reading of
 // the directory however many names are asked for.
-int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride);
+// When szFound is not null, the entry found is spelt there as the directory
+// holds it (nFoundSize bytes; 13 hold any spelling of a bare DOS name; ""
+// when none is found or the spelling does not fit).
+int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride, char* szFound,
+                 size_t nFoundSize);
 // Creates the directory szPath, whose parent must exist; 0, or -1.
 int mkdir(const char* szPath);
 // Removes the empty directory szPath; 0, or -1.
@@ -104,6 +108,23 @@ int fullpath(const char* szDir, char* szOut, size_t nSize);
 // existing directory szDir, and its allocation unit in bytes; either figure
 // is capped at 0xFFFFFFFF. 0, or -1.
 int diskfree(const char* szDir, uint32_t* pulFree, uint32_t* pulCluster);
+
+// How many more entries the existing directory szDir (absolute, as fullpath
+// gives it) can take when their number is fixed, as in the root directory
+// of a FAT12 or FAT16 drive; DIRECTORY_GROWS for a directory that grows as
+// entries are added, or when it cannot be told.
+enum { DIRECTORY_GROWS = -1 };
+int32_t freeentries(const char* szDir);
+
+// Results of drivestate().
+enum {
+    DRIVE_READY = 0,      // the drive exists and its disk can be read
+    DRIVE_MISSING = 1,    // there is no such drive
+    DRIVE_NOT_READY = 2,  // the drive exists but holds no disk that can be read
+    DRIVE_NO_LETTERS = 3  // the platform has no drives: "X:" is a name like any other (host)
+};
+// The state of the drive with the letter chLetter (A to Z, a to z).
+int drivestate(char chLetter);
 
 // Text-mode reading of a whole file: CR bytes are dropped and a Ctrl-Z byte
 // ends the input. A byte that no text holds ends it too, and textfault then

@@ -43,13 +43,16 @@ int StatusOfRun(int rc)
 
 // Looks once into the target directory for every name that will be
 // written; UNPACK_DONE when none is taken. A record of size 0 writes
-// nothing, so a name taken only by such a record is no obstacle.
+// nothing, so a name taken only by such a record is no obstacle. The line
+// names what is there as the directory spells it.
 int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount)
 {
     uint16_t nFrom = 0;
     while (nFrom < nCount) {
+        char szFound[FILE_NAME_SIZE];
         int nFound = plat::findexisting(pRun->szTargetDir, pfh[nFrom].szFileName,
-                                        static_cast<uint16_t>(nCount - nFrom), sizeof(FILEHEADER));
+                                        static_cast<uint16_t>(nCount - nFrom), sizeof(FILEHEADER), szFound,
+                                        sizeof szFound);
         if (nFound < 0) {
             plat::eprintf("cannot read the target directory \"%s\"\n", pRun->szTargetDir);
             return UNPACK_IO_ERROR;
@@ -59,7 +62,8 @@ int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount
         uint16_t i = static_cast<uint16_t>(nFrom + nFound);
         if (pfh[i].ulSize != 0) {
             plat::eprintf("\"%s\" already exists; nothing was extracted\n",
-                          TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName));
+                          TargetFilePath(pRun->szPath, pRun->szTargetDir, szFound[0] != '\0' ? szFound
+                                                                                            : pfh[i].szFileName));
             return UNPACK_EXISTS;
         }
         nFrom = static_cast<uint16_t>(i + 1);
@@ -122,20 +126,22 @@ int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* 
     return UNPACK_DONE;
 }
 
-// Fixes the target directory, makes sure no output path is taken and that
-// the files fit the drive, and extracts every file; an UNPACK_ result.
-int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t nCount,
-               const CHECKSUMS* pck)
+int StatusOfTarget(int rc)
 {
-    char* szTargetDir = nullptr;
-    switch (PrepareTarget(szTargetPath, &szTargetDir, &pRun->made)) {
+    switch (rc) {
     case TARGET_READY:
-        break;
+        return UNPACK_DONE;
     case TARGET_NO_MEMORY:
         return UNPACK_NO_MEMORY;
     default:
         return UNPACK_CANNOT_CREATE;
     }
+}
+
+// Makes szTargetDir (a block, now the run's) the run's target, with one path
+// buffer for every output file, so that clean-up needs no memory of its own.
+int TakeTargetDir(INSTALLRUN* pRun, char* szTargetDir)
+{
     pRun->szTargetDir = szTargetDir;
     // Every removal goes through the directory itself, wherever a command moves it.
     pRun->nTargetDir = plat::holddir(szTargetDir);
@@ -143,17 +149,42 @@ int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t
         plat::eprintf("cannot read the target directory \"%s\"\n", szTargetDir);
         return UNPACK_IO_ERROR;
     }
-    // One path buffer serves every output file, so clean-up needs no memory of its own.
     pRun->szPath = static_cast<char*>(plat::malloc(plat::strlen(szTargetDir) + FILE_NAME_SIZE));
     if (pRun->szPath == nullptr) {
         plat::eprintf("not enough memory for the paths under \"%s\"\n", szTargetDir);
         return UNPACK_NO_MEMORY;
     }
-    int nStatus = CheckOutputsAreFree(pRun, pRun->pfh, nCount);
+    return UNPACK_DONE;
+}
+
+// Looks at the target, makes sure that no output path is taken and that
+// the files fit the drive, then makes the target's missing levels and
+// extracts every file; an UNPACK_ result. Nothing is made before every
+// check has passed.
+int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t nCount,
+               const CHECKSUMS* pck)
+{
+    TARGETPLAN plan;
+    int nStatus = StatusOfTarget(PlanTarget(szTargetPath, &plan));
+    // A target that does not exist yet holds nothing under the output names.
+    if (nStatus == UNPACK_DONE && plan.nToMake == 0) {
+        nStatus = TakeTargetDir(pRun, plan.szExisting);
+        plan.szExisting = nullptr;
+        if (nStatus == UNPACK_DONE)
+            nStatus = CheckOutputsAreFree(pRun, pRun->pfh, nCount);
+    }
     if (nStatus == UNPACK_DONE)
-        nStatus = CheckFreeSpace(szTargetDir, pRun->pfh, nCount);
+        nStatus = CheckFreeSpace(plan.nToMake == 0 ? pRun->szTargetDir : plan.szExisting, plan.nToMake,
+                                 pRun->pfh, nCount);
+    if (nStatus == UNPACK_DONE && plan.nToMake != 0) {
+        char* szTargetDir = nullptr;
+        nStatus = StatusOfTarget(PrepareTarget(&plan, &szTargetDir, &pRun->made));
+        if (nStatus == UNPACK_DONE)
+            nStatus = TakeTargetDir(pRun, szTargetDir);
+    }
     if (nStatus == UNPACK_DONE)
         nStatus = ExtractAll(nHandle, pRun, nCount, pck);
+    ReleaseTargetPlan(&plan);
     return nStatus;
 }
 

@@ -3,50 +3,83 @@
 #include "platform/platform.h"
 #include "unpack/extract.h"
 
+namespace {
+
+const uint32_t kMax = 0xFFFFFFFFu;
+
+// ulBytes rounded up to whole units of ulUnit (at least 1); kMax past 32 bits.
+uint32_t RoundUp(uint32_t ulBytes, uint32_t ulUnit)
+{
+    uint32_t ulPart = ulBytes % ulUnit;
+    if (ulPart == 0)
+        return ulBytes;
+    return ulBytes > kMax - (ulUnit - ulPart) ? kMax : ulBytes + (ulUnit - ulPart);
+}
+
+uint32_t AddCapped(uint32_t ul1, uint32_t ul2)
+{
+    return ul1 > kMax - ul2 ? kMax : ul1 + ul2;
+}
+
+uint16_t FilesWritten(const FILEHEADER* pfh, uint16_t nCount)
+{
+    uint16_t n = 0;
+    for (uint16_t i = 0; i < nCount; ++i)
+        if (pfh[i].ulSize != 0)
+            ++n;
+    return n;
+}
+
+}  // namespace
+
 uint32_t SpaceNeeded(const FILEHEADER* pfh, uint16_t nCount, uint32_t ulCluster)
 {
-    const uint32_t ulMax = 0xFFFFFFFFu;
     uint32_t ulUnit = ulCluster == 0 ? 1 : ulCluster;
     uint32_t ulTotal = 0;
-    for (uint16_t i = 0; i < nCount; ++i) {
-        uint32_t ulSize = pfh[i].ulSize;
-        uint32_t ulPart = ulSize % ulUnit;
-        uint32_t ulRounded = ulPart == 0 ? ulSize : ulSize + (ulUnit - ulPart);
-        if (ulRounded < ulSize || ulTotal > ulMax - ulRounded)
-            return ulMax;
-        ulTotal += ulRounded;
-    }
+    for (uint16_t i = 0; i < nCount; ++i)
+        ulTotal = AddCapped(ulTotal, RoundUp(pfh[i].ulSize, ulUnit));
     return ulTotal;
 }
 
-int CheckFreeSpace(const char* szTargetPath, const FILEHEADER* pfh, uint16_t nCount)
+uint32_t EntrySpaceNeeded(uint16_t nFiles, uint16_t nToMake, int bFixed, uint32_t ulCluster)
 {
-    size_t nDir = 0;
-    for (size_t i = 0; szTargetPath[i] != '\0'; ++i) {
-        char ch = szTargetPath[i];
-        if (ch == '\\' || ch == '/' || ch == ':')
-            nDir = i + 1;
+    uint32_t ulUnit = ulCluster == 0 ? 1 : ulCluster;
+    uint32_t ulEntries = nFiles;
+    uint32_t ulTotal = 0;
+    if (nToMake != 0) {
+        // A unit for the entry in the parent unless its entries are fixed,
+        // and one for each level above the deepest; the deepest is new, so
+        // it grows and holds "." and ".." too.
+        for (uint16_t i = bFixed ? 1 : 0; i < nToMake; ++i)
+            ulTotal = AddCapped(ulTotal, ulUnit);
+        bFixed = 0;
+        ulEntries += 2;
     }
-    char* szDir = static_cast<char*>(plat::malloc(nDir + 1));
-    if (szDir == nullptr) {
-        plat::eprintf("not enough memory to look at the target drive\n");
-        return UNPACK_NO_MEMORY;
-    }
-    plat::memcpy(szDir, szTargetPath, nDir);
-    szDir[nDir] = '\0';
+    return bFixed ? ulTotal : AddCapped(ulTotal, RoundUp(ulEntries * DIRECTORY_ENTRY_SIZE, ulUnit));
+}
+
+int CheckFreeSpace(const char* szDir, uint16_t nToMake, const FILEHEADER* pfh, uint16_t nCount)
+{
     uint32_t ulFree = 0;
     uint32_t ulCluster = 0;
-    int nStatus = UNPACK_DONE;
-    if (plat::diskfree(szDir, &ulFree, &ulCluster) == 0) {
-        uint32_t ulNeeded = SpaceNeeded(pfh, nCount, ulCluster);
-        if (ulNeeded > ulFree) {
-            plat::eprintf("not enough free space for the files under \"%s\": they need %lu bytes,"
-                          " %lu bytes are free\n",
-                          szTargetPath, static_cast<unsigned long>(ulNeeded),
-                          static_cast<unsigned long>(ulFree));
-            nStatus = UNPACK_NO_SPACE;
-        }
+    if (plat::diskfree(szDir, &ulFree, &ulCluster) != 0)
+        return UNPACK_DONE;
+    uint16_t nFiles = FilesWritten(pfh, nCount);
+    int32_t lFreeEntries = plat::freeentries(szDir);
+    int bFixed = lFreeEntries != plat::DIRECTORY_GROWS ? 1 : 0;
+    uint32_t ulEntries = nToMake == 0 ? nFiles : 1;
+    if (bFixed && ulEntries > static_cast<uint32_t>(lFreeEntries)) {
+        plat::eprintf("not enough free entries in the directory \"%s\": the files need %lu, %ld are free\n", szDir,
+                      static_cast<unsigned long>(ulEntries), static_cast<long>(lFreeEntries));
+        return UNPACK_NO_SPACE;
     }
-    plat::free(szDir);
-    return nStatus;
+    uint32_t ulNeeded = AddCapped(SpaceNeeded(pfh, nCount, ulCluster),
+                                  EntrySpaceNeeded(nFiles, nToMake, bFixed, ulCluster));
+    if (ulNeeded > ulFree) {
+        plat::eprintf("not enough free space for the files under \"%s\": they need %lu bytes,"
+                      " %lu bytes are free\n",
+                      szDir, static_cast<unsigned long>(ulNeeded), static_cast<unsigned long>(ulFree));
+        return UNPACK_NO_SPACE;
+    }
+    return UNPACK_DONE;
 }

@@ -32,11 +32,13 @@ bool IsDots(const char* p, size_t n, size_t nDots)
     return true;
 }
 
-// szTargetPath with a final separator where it needs one, in a new block.
-char* NormalisedCopy(const char* szTargetPath)
+// szTargetPath with a final separator where it needs one, in a new block;
+// a final ':' needs none where it ends a drive.
+char* NormalisedCopy(const char* szTargetPath, bool bDriveLetters)
 {
     size_t nLen = plat::strlen(szTargetPath);
-    bool bAdd = nLen != 0 && !IsSeparator(szTargetPath[nLen - 1]) && szTargetPath[nLen - 1] != ':';
+    bool bAdd = nLen != 0 && !IsSeparator(szTargetPath[nLen - 1])
+                && (szTargetPath[nLen - 1] != ':' || !bDriveLetters);
     char* sz = static_cast<char*>(plat::malloc(nLen + 2));
     if (sz != nullptr) {
         plat::strcpy(sz, szTargetPath);
@@ -58,13 +60,31 @@ void HoldBase(char* szPath, size_t nBegin, MADELEVELS* pMade)
     szPath[nBegin] = chSaved;
 }
 
-// Makes each missing level of szPath (which ends in a separator); the
-// typed stretch of pMade grows by each level once it is made. The level
-// being looked at is cut off at its end in place and put back afterwards.
-int MakeLevels(char* szPath, MADELEVELS* pMade)
+// 0 when the drive that szTargetPath names can take the files, else
+// TARGET_NO_DRIVE after one line. *pbLetters tells whether "X:" names a
+// drive at all.
+int CheckDrive(const char* szTargetPath, bool* pbLetters)
 {
-    LEVELSPAN* pSpan = &pMade->aSpan[0];
-    size_t nStart = DriveLength(szPath);
+    *pbLetters = true;
+    if (DriveLength(szTargetPath) == 0)
+        return TARGET_READY;
+    int nState = plat::drivestate(szTargetPath[0]);
+    if (nState == plat::DRIVE_MISSING || nState == plat::DRIVE_NOT_READY) {
+        plat::eprintf("target path \"%s\" names drive %c:, which %s\n", szTargetPath, szTargetPath[0] & ~0x20,
+                      nState == plat::DRIVE_MISSING ? "does not exist" : "is not ready");
+        return TARGET_NO_DRIVE;
+    }
+    *pbLetters = nState != plat::DRIVE_NO_LETTERS;
+    return TARGET_READY;
+}
+
+// Goes through the levels of szPath (which ends in a separator) from
+// nStart on, each cut off at its end in place while it is handled. Without
+// pMade it finds the first level that does not exist, every level behind
+// it being missing too; with pMade it makes each level (their parents exist
+// by then), the typed stretch of pMade growing by each one made.
+int WalkLevels(char* szPath, size_t nStart, TARGETPLAN* pPlan, MADELEVELS* pMade)
+{
     for (size_t i = nStart; szPath[i] != '\0'; ++i) {
         if (!IsSeparator(szPath[i]))
             continue;
@@ -76,24 +96,24 @@ int MakeLevels(char* szPath, MADELEVELS* pMade)
         // Below a level made now, ".." would lead to levels that the
         // clean-up could not find again from the target.
         if (IsDots(szPath + nBegin, nComponent, 2)) {
-            if (pSpan->nEnd == 0)
+            if (pPlan->nToMake == 0)
                 continue;
             plat::eprintf("target path \"%s\" goes up out of a directory that it makes\n", szPath);
             return TARGET_CLIMBS;
         }
+        if (pMade == nullptr && pPlan->nToMake != 0) {
+            ++pPlan->nToMake;
+            continue;
+        }
         char chSaved = szPath[i];
         szPath[i] = '\0';
         int rc = TARGET_READY;
-        int nExists = plat::exists(szPath);
-        if (nExists < 0) {
-            plat::eprintf("cannot tell whether directory \"%s\" exists\n", szPath);
-            rc = TARGET_CANNOT_TELL;
-        } else if (nExists == 0) {
+        if (pMade != nullptr) {
+            // A level is noted before it is made, breaks held, so that a
+            // break never finds one of this run's levels unnoted.
+            LEVELSPAN* pSpan = &pMade->aSpan[0];
             plat::holdbreaks();
-            if (pSpan->nEnd == 0) {
-                pSpan->nFirst = nBegin;
-                HoldBase(szPath, nBegin, pMade);
-            }
+            HoldBase(szPath, pSpan->nFirst, pMade);
             size_t nBefore = pSpan->nEnd;
             pSpan->nEnd = i;
             if (plat::mkdir(szPath) != 0) {
@@ -103,27 +123,21 @@ int MakeLevels(char* szPath, MADELEVELS* pMade)
             plat::letbreaks();
             if (rc != TARGET_READY)
                 plat::eprintf("cannot create directory \"%s\"\n", szPath);
+        } else {
+            int nExists = plat::exists(szPath);
+            if (nExists < 0) {
+                plat::eprintf("cannot tell whether directory \"%s\" exists\n", szPath);
+                rc = TARGET_CANNOT_TELL;
+            } else if (nExists == 0) {
+                pPlan->nFirstMissing = nBegin;
+                pPlan->nToMake = 1;
+            }
         }
         szPath[i] = chSaved;
         if (rc != TARGET_READY)
             return rc;
     }
     return TARGET_READY;
-}
-
-// The number of levels in the stretch, "." components not counted.
-uint16_t LevelsIn(const LEVELSPAN* pSpan)
-{
-    uint16_t n = 0;
-    size_t nBegin = pSpan->nFirst;
-    for (size_t i = pSpan->nFirst; i <= pSpan->nEnd && pSpan->nEnd != 0; ++i) {
-        if (i < pSpan->nEnd && !IsSeparator(pSpan->szPath[i]))
-            continue;
-        if (i > nBegin && !IsDots(pSpan->szPath + nBegin, i - nBegin, 1))
-            ++n;
-        nBegin = i + 1;
-    }
-    return n;
 }
 
 // The stretch of the last nLevels components of szFull (which ends in a
@@ -199,32 +213,82 @@ void RemoveMadeLevels(MADELEVELS* pMade)
     }
 }
 
-int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMade)
+int PlanTarget(const char* szTargetPath, TARGETPLAN* pPlan)
 {
-    *pszTargetDir = nullptr;
-    pMade->pSpan = nullptr;
-    pMade->nBase = -1;
-    char* szTyped = NormalisedCopy(szTargetPath);
+    pPlan->szTyped = nullptr;
+    pPlan->szExisting = nullptr;
+    pPlan->nFirstMissing = 0;
+    pPlan->nToMake = 0;
+    bool bLetters = true;
+    int rc = CheckDrive(szTargetPath, &bLetters);
+    if (rc != TARGET_READY)
+        return rc;
+    char* szTyped = NormalisedCopy(szTargetPath, bLetters);
     if (szTyped == nullptr) {
         plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
         return TARGET_NO_MEMORY;
     }
+    pPlan->szTyped = szTyped;
+    rc = WalkLevels(szTyped, bLetters ? DriveLength(szTyped) : 0, pPlan, nullptr);
+    if (rc != TARGET_READY)
+        return rc;
+    // The deepest level that exists: the whole path, or the part in front
+    // of the first missing level.
+    size_t nExisting = pPlan->nToMake == 0 ? plat::strlen(szTyped) : pPlan->nFirstMissing;
+    char chSaved = szTyped[nExisting];
+    szTyped[nExisting] = '\0';
+    bool bNoMemory = false;
+    pPlan->szExisting = FullPathOf(szTyped, &bNoMemory);
+    szTyped[nExisting] = chSaved;
+    if (pPlan->szExisting != nullptr)
+        return TARGET_READY;
+    if (bNoMemory) {
+        plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
+        return TARGET_NO_MEMORY;
+    }
+    if (pPlan->nToMake == 0) {
+        plat::eprintf("target path \"%s\" is not a directory\n", szTyped);
+        return TARGET_NOT_DIRECTORY;
+    }
+    // What stands in front of the first missing level is no directory.
+    size_t nEnd = pPlan->nFirstMissing;
+    while (!IsSeparator(szTyped[nEnd]))
+        ++nEnd;
+    szTyped[nEnd] = '\0';
+    plat::eprintf("cannot create directory \"%s\"\n", szTyped);
+    return TARGET_CANNOT_CREATE;
+}
+
+void ReleaseTargetPlan(TARGETPLAN* pPlan)
+{
+    plat::free(pPlan->szTyped);
+    plat::free(pPlan->szExisting);
+    pPlan->szTyped = nullptr;
+    pPlan->szExisting = nullptr;
+}
+
+int PrepareTarget(TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade)
+{
+    *pszTargetDir = nullptr;
+    pMade->pSpan = nullptr;
+    pMade->nBase = -1;
+    char* szTyped = pPlan->szTyped;
     LEVELSPAN* pTyped = &pMade->aSpan[0];
     pTyped->szPath = szTyped;
-    pTyped->nFirst = 0;
+    pTyped->nFirst = pPlan->nFirstMissing;
     pTyped->nEnd = 0;
     pMade->pSpan = pTyped;
-    int rc = MakeLevels(szTyped, pMade);
+    int rc = pPlan->nToMake == 0 ? TARGET_READY : WalkLevels(szTyped, pPlan->nFirstMissing, pPlan, pMade);
     if (rc == TARGET_READY) {
         bool bNoMemory = false;
         char* szFull = FullPathOf(szTyped, &bNoMemory);
         if (szFull != nullptr) {
             // From here the made levels are the last ones of the absolute form.
-            LastLevels(szFull, LevelsIn(pTyped), &pMade->aSpan[1]);
+            LastLevels(szFull, pPlan->nToMake, &pMade->aSpan[1]);
             pMade->pSpan = &pMade->aSpan[1];
             *pszTargetDir = szFull;
         } else if (bNoMemory) {
-            plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
+            plat::eprintf("not enough memory for the target path \"%s\"\n", szTyped);
             rc = TARGET_NO_MEMORY;
         } else {
             plat::eprintf("target path \"%s\" is not a directory\n", szTyped);
@@ -237,6 +301,5 @@ int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMa
         pMade->pSpan = nullptr;
         plat::letbreaks();
     }
-    plat::free(szTyped);
     return rc;
 }

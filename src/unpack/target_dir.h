@@ -14,7 +14,8 @@ enum {
     TARGET_CANNOT_CREATE = 2,   // a missing level could not be made (message names it)
     TARGET_CANNOT_TELL = 3,     // whether a level exists could not be told
     TARGET_NOT_DIRECTORY = 4,   // the target is no directory once its levels exist
-    TARGET_CLIMBS = 5           // ".." behind a level this run would make
+    TARGET_CLIMBS = 5,          // ".." behind a level this run would make
+    TARGET_NO_DRIVE = 6         // the drive it names is missing or not ready
 };
 
 // A stretch of a directory path: the components that end after nFirst and
@@ -37,13 +38,29 @@ struct MADELEVELS {
     volatile int nBase;         // the held level above the first made, or -1
 };
 
-// Writes into *pszTargetDir a new block holding the absolute form of the
-// directory szTargetPath names, ending in a separator. The typed path gets a
-// final '\' unless it is empty or ends in '\', '/' or ':'; each missing level
-// is made, and pMade tracks those as they are made (the typed form first,
-// the absolute one once it is known). On failure one line has been printed,
-// the levels made are removed again, and *pszTargetDir is null.
-int PrepareTarget(const char* szTargetPath, char** pszTargetDir, MADELEVELS* pMade);
+// What the typed target path names before anything is made.
+struct TARGETPLAN {
+    char* szTyped;         // the typed path with its final separator
+    char* szExisting;      // absolute form of its deepest level that exists, ending in a separator
+    size_t nFirstMissing;  // where the first level to make begins in szTyped
+    uint16_t nToMake;      // levels to make; 0: the target exists
+};
+
+// Looks at the target path without making anything: the drive it names
+// (missing or not ready: TARGET_NO_DRIVE), which of its levels exist, and
+// the absolute form of the deepest one that does. The typed path gets a
+// final '\' unless it is empty or ends in '\', '/' or a drive's ':'.
+// TARGET_READY, or a TARGET_ result after one line; *pPlan is released
+// with ReleaseTargetPlan in either case.
+int PlanTarget(const char* szTargetPath, TARGETPLAN* pPlan);
+void ReleaseTargetPlan(TARGETPLAN* pPlan);
+
+// Makes the missing levels of the planned target and writes into
+// *pszTargetDir a new block holding its absolute form; pMade tracks the
+// levels as they are made (the typed form first, the absolute one once it
+// is known). On failure one line has been printed, the levels made are
+// removed again, and *pszTargetDir is null.
+int PrepareTarget(TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade);
 
 // Removes the levels pMade names, deepest first, those that are not empty
 // staying; the first that cannot be removed for another reason is reported

@@ -14,24 +14,30 @@ int ReadAt(int nHandle, uint32_t ulOffset, uint16_t unCount)
     return plat::read(nHandle, g_buf, unCount) == static_cast<int>(unCount) ? 0 : -1;
 }
 
-// What the ulExtra bytes behind the payload hold, read from both ends.
+// What the bytes behind the payload hold, read from both ends. The file's
+// last bytes decide when they are a footer, even where the payload reaches
+// into them: then the trailer does not sit behind the payload.
 int Classify(int nHandle, uint32_t ulLength, uint16_t nCount, uint32_t ulPayloadEnd,
              uint32_t* pulFileCrc, uint32_t* pulHeadCrc)
 {
-    if (ulPayloadEnd >= ulLength)
-        return ulPayloadEnd == ulLength ? TRAILER_NONE : TRAILER_TRUNCATED;
+    if (ulPayloadEnd > ulLength)
+        return TRAILER_TRUNCATED;
     uint32_t ulExtra = ulLength - ulPayloadEnd;
     uint32_t ulSize = TrailerSize(nCount);
-    uint32_t ulSignature = TRAILER_SIGNATURE_SIZE;
-    uint16_t unStart = static_cast<uint16_t>(ulExtra < ulSignature ? ulExtra : ulSignature);
-    if (ReadAt(nHandle, ulPayloadEnd, unStart) != 0)
-        return TRAILER_READ_ERROR;
-    int bStart = StartsSignature(g_buf, unStart);
+    int bStart = 0;
+    if (ulExtra != 0) {
+        uint32_t ulSignature = TRAILER_SIGNATURE_SIZE;
+        uint16_t unStart = static_cast<uint16_t>(ulExtra < ulSignature ? ulExtra : ulSignature);
+        if (ReadAt(nHandle, ulPayloadEnd, unStart) != 0)
+            return TRAILER_READ_ERROR;
+        bStart = StartsSignature(g_buf, unStart);
+    }
     int bFooter = 0;
-    if (ulExtra >= FOOTER_SIZE) {
+    if (ulLength >= FOOTER_SIZE) {
         if (ReadAt(nHandle, ulLength - FOOTER_SIZE, FOOTER_SIZE) != 0)
             return TRAILER_READ_ERROR;
-        bFooter = StartsSignature(g_buf, TRAILER_SIGNATURE_SIZE);
+        bFooter = ulExtra >= FOOTER_SIZE ? StartsSignature(g_buf, TRAILER_SIGNATURE_SIZE)
+                                         : IsFooter(g_buf, ulLength);
     }
     if (!bStart && !bFooter)
         return TRAILER_NONE;

@@ -319,14 +319,14 @@ int ProbePaths()
         printf("exists [%s] %d\n", sz, plat::exists(sz));
     }
 
-    Show("findexisting SUB", plat::findexisting("C:\\SUB\\", s_achNames, 4, 13));
-    Show("findexisting SUB without separator", plat::findexisting("C:\\SUB", s_achNames, 4, 13));
-    Show("findexisting after the first two", plat::findexisting("C:\\SUB\\", s_achNames + 26, 2, 13));
-    Show("findexisting only the first", plat::findexisting("C:\\SUB\\", s_achNames, 1, 13));
-    Show("findexisting empty directory", plat::findexisting("C:\\EMPTY\\", s_achNames, 4, 13));
-    Show("findexisting no names", plat::findexisting("C:\\SUB\\", s_achNames, 0, 13));
-    Show("findexisting current", plat::findexisting("", "N.TXT", 1, 13));
-    Show("findexisting missing directory", plat::findexisting("C:\\NOSUCH\\", s_achNames, 4, 13));
+    Show("findexisting SUB", plat::findexisting("C:\\SUB\\", s_achNames, 4, 13, nullptr, 0));
+    Show("findexisting SUB without separator", plat::findexisting("C:\\SUB", s_achNames, 4, 13, nullptr, 0));
+    Show("findexisting after the first two", plat::findexisting("C:\\SUB\\", s_achNames + 26, 2, 13, nullptr, 0));
+    Show("findexisting only the first", plat::findexisting("C:\\SUB\\", s_achNames, 1, 13, nullptr, 0));
+    Show("findexisting empty directory", plat::findexisting("C:\\EMPTY\\", s_achNames, 4, 13, nullptr, 0));
+    Show("findexisting no names", plat::findexisting("C:\\SUB\\", s_achNames, 0, 13, nullptr, 0));
+    Show("findexisting current", plat::findexisting("", "N.TXT", 1, 13, nullptr, 0));
+    Show("findexisting missing directory", plat::findexisting("C:\\NOSUCH\\", s_achNames, 4, 13, nullptr, 0));
 
     Show("mkdir", plat::mkdir("NEW"));
     Show("mkdir again", plat::mkdir("NEW"));
@@ -361,6 +361,13 @@ int ProbePaths()
     printf("free above 0 %d, whole clusters %d\n", ulFree > 0, ulCluster >= 512 && ulFree % ulCluster == 0);
     Show("diskfree relative", plat::diskfree("SUB\\", &ulFree, &ulCluster));
     Show("diskfree missing drive", plat::diskfree("Q:\\", &ulFree, &ulCluster));
+    Show("drivestate C", plat::drivestate('C'));
+    Show("drivestate q", plat::drivestate('q'));
+    Show("freeentries root", plat::freeentries("C:\\"));
+    Show("freeentries SUB", plat::freeentries("C:\\SUB\\"));
+    char szFound[13] = "stale";
+    Show("findexisting spelling", plat::findexisting("C:\\", "n.txt", 1, 13, szFound, sizeof szFound));
+    printf("spelt [%s]\n", szFound);
     plat::remove("N.TXT");
     return 0;
 }

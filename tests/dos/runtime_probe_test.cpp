@@ -342,7 +342,13 @@ TEST(RuntimeProbe, PathServicesKeepTheirContracts)
               "diskfree 0\r\n"
               "free above 0 1, whole clusters 1\r\n"
               "diskfree relative 0\r\n"
-              "diskfree missing drive -1\r\n",
+              "diskfree missing drive -1\r\n"
+              "drivestate C 0\r\n"
+              "drivestate q 1\r\n"
+              "freeentries root -1\r\n"
+              "freeentries SUB -1\r\n"
+              "findexisting spelling 0\r\n"
+              "spelt [N.TXT]\r\n",
               run.sOut);
     EXPECT_EQ(0, run.nStatus);
     EXPECT_EQ((std::vector<std::string>{"EMPTY", "OUT.TXT", "RC.TXT", "RTPROBE.EXE", "SUB"}), c.List())

@@ -69,6 +69,51 @@ TEST(Arguments, ScanDecidesModeScriptAndTargetPath)
     }
 }
 
+TEST(Arguments, DriveDesignationOnTheHostIsADirectoryMadeWhenMissing)
+{
+    struct Row {
+        const char* szName;
+        std::string strArg;
+        std::string strLanded;  // where A.TXT was during the command
+        bool bExistsBefore;     // the first level is there before the run
+        Lines driveLines;       // the drive changes around the command
+    };
+    const std::vector<Row> rows = {
+        {"root of a missing drive", "-UC:\\", "C:/", false, {"-c C:", "-c C:"}},
+        {"directory on a missing drive", "-UD:\\SETUP", "D:/SETUP/", false, {"-c D:", "-c C:"}},
+        {"drive without a separator", "-UE:", "E:/", false, {"-c E:", "-c C:"}},
+        {"drive that exists as a directory", "-UC:\\", "C:/", true, {"-c C:", "-c C:"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        TempDir dir;
+        const std::string strInst = dir / "inst";
+        MakeDir(strInst);
+        if (row.bExistsBefore)
+            MakeDir(strInst + "/C:");
+        WriteFile(strInst + "/KORMIDEX.EXE", Package(PlaceholderStub(), {{"A.TXT", "a"}},
+                                                     {{"", "", "copy " + row.strLanded + "A.TXT SEEN.TXT"}}));
+        RunOptions opts;
+        opts.strCwd = strInst;
+        opts.args = {row.strArg};
+        opts.env["COMSPEC"] = WriteRecordingShell(dir / "sh", dir / "log");
+
+        Result r = RunPack(opts);
+
+        EXPECT_EQ(0, r.nStatus) << r.strErr;
+        EXPECT_EQ("", r.strErr);
+        EXPECT_EQ("a", ReadFile(strInst + "/SEEN.TXT").value_or("<missing>")) << "A.TXT was not where it belongs";
+        Lines expected = {"-c cls", row.driveLines[0], "-c copy " + row.strLanded + "A.TXT SEEN.TXT",
+                          row.driveLines[1], "-c cls"};
+        EXPECT_EQ(expected, ReadLog(dir / "log"));
+        // The levels the run made are gone again; one that was there stays.
+        Lines left = {"KORMIDEX.EXE", "SEEN.TXT"};
+        if (row.bExistsBefore)
+            left.insert(left.begin(), "C:/");
+        EXPECT_EQ(left, ListDir(strInst));
+    }
+}
+
 TEST(Arguments, LowerCasePackSwitchFindsTheScriptIgnoringCase)
 {
     TempDir dir;

@@ -50,22 +50,31 @@ std::vector<Carried> OneByteFiles(int nCount)
     return files;
 }
 
-TEST(FreeSpace, FilesRoundedToBlocksMustFitTheTarget)
+TEST(FreeSpace, FilesAndTheirEntriesRoundedToBlocksMustFitTheTarget)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a small tmpfs needs root";
+    // 16 blocks of 4 KiB. Each file is rounded up to whole blocks; its 32-byte
+    // entry is counted in the target directory, rounded up to blocks; a level
+    // made takes a block of its own and an entry in the level above it.
     struct Row {
         const char* szName;
+        const char* szTarget;
         std::vector<Carried> files;
         int nStatus;
         std::string strErr;  // the figures the one line must show
     };
     const std::vector<Row> rows = {
-        {"one file filling the disk", {{"FULL.DAT", Pattern(65536, 3)}}, 0, ""},
-        {"one byte more than the disk", {{"OVER.DAT", Pattern(65537, 3)}}, 14,
+        {"one file leaving a block for its entry", "-Usmall/", {{"FULL.DAT", Pattern(61440, 3)}}, 0, ""},
+        {"one file filling the disk leaves no block for its entry", "-Usmall/",
+         {{"FULL.DAT", Pattern(65536, 3)}}, 14, "they need 69632 bytes, 65536 bytes are free"},
+        {"one byte more than the disk", "-Usmall/", {{"OVER.DAT", Pattern(65537, 3)}}, 14,
+         "they need 73728 bytes, 65536 bytes are free"},
+        {"fifteen one-byte files and their entries take sixteen blocks", "-Usmall/", OneByteFiles(15), 0, ""},
+        {"sixteen one-byte files do not fit with their entries", "-Usmall/", OneByteFiles(16), 14,
          "they need 69632 bytes, 65536 bytes are free"},
-        {"sixteen one-byte files take sixteen blocks", OneByteFiles(16), 0, ""},
-        {"seventeen one-byte files do not fit", OneByteFiles(17), 14,
+        {"a made level and its entry fit with fourteen files", "-Usmall/NEW/", OneByteFiles(14), 0, ""},
+        {"a made level is not made when fifteen files do not fit", "-Usmall/NEW/", OneByteFiles(15), 14,
          "they need 69632 bytes, 65536 bytes are free"},
     };
     for (const Row& row : rows) {
@@ -78,7 +87,7 @@ TEST(FreeSpace, FilesRoundedToBlocksMustFitTheTarget)
         RunOptions opts;
         opts.strCwd = dir.Path();
         // Relative, as any "-P" in an absolute scratch path would choose pack mode.
-        opts.args = {"-Usmall/"};
+        opts.args = {row.szTarget};
         opts.env["COMSPEC"] = WriteRecordingShell(dir / "sh", dir / "log");
         Result r = RunPack(opts);
         EXPECT_FALSE(r.bTimedOut);
@@ -89,8 +98,8 @@ TEST(FreeSpace, FilesRoundedToBlocksMustFitTheTarget)
             ExpectOneErrorLine(r, "not enough free space for the files under");
             EXPECT_NE(std::string::npos, r.strErr.find(row.strErr)) << r.strErr;
         }
-        // Installed files are removed after the commands; a refused
-        // install never wrote one.
+        // Installed files and made levels are removed after the commands; a
+        // refused install never wrote a file or made a level.
         EXPECT_EQ(Lines{}, ListDir(disk.Path()));
     }
 }

@@ -191,6 +191,36 @@ TEST(Integrity, DamagedPackageInstallsNothingAndRunsNothing)
     }
 }
 
+// The size of BIG.BIN in its record grown by nBy: the payload then runs into
+// the trailer, or up to the end of the file.
+std::string WithBigSizeGrown(const std::string& strPackage, uint32_t nBy)
+{
+    const size_t nSize = PlaceholderStub().size() + 23 + 19 + 15;
+    std::string s = strPackage;
+    s.replace(nSize, 4, Le32(static_cast<uint32_t>(kBig.size()) + nBy));
+    return s;
+}
+
+TEST(Integrity, FooterAtTheEndMakesAMovedTrailerDamage)
+{
+    const std::string strGood = PackedPackage();
+    const uint32_t ulTrailer = TrailerSize(2);
+    for (uint32_t nBy : {1u, ulTrailer - 14, ulTrailer - 1, ulTrailer}) {
+        SCOPED_TRACE("size grown by " + std::to_string(nBy));
+        const std::string strPackage = WithBigSizeGrown(strGood, nBy);
+        for (const char* szMode : {"", "-T"}) {
+            SCOPED_TRACE(*szMode ? szMode : "install");
+            Outcome run(strPackage, *szMode ? std::vector<std::string>{szMode} : std::vector<std::string>{});
+            EXPECT_FALSE(run.r.bTimedOut);
+            EXPECT_EQ(2, run.r.nStatus);
+            EXPECT_EQ("", run.r.strOut);
+            EXPECT_EQ("\"KORMIDEX.EXE\" is not a valid package: its checksum trailer is damaged\n", run.r.strErr);
+            EXPECT_EQ(Lines{"KORMIDEX.EXE"}, run.after) << "a file was extracted";
+            EXPECT_EQ(Lines{}, ReadLog(run.strLog)) << "the interpreter ran";
+        }
+    }
+}
+
 TEST(Integrity, PackageWithoutTrailerStillInstalls)
 {
     const std::string strGood = PackedPackage();

@@ -193,7 +193,8 @@ TEST(UnpackFlow, ExistingEntryUnderAnOutputNameIsStatus15AndNothingChanges)
 
         EXPECT_EQ(15, r.nStatus);
         ExpectOneErrorLine(r, "already exists; nothing was extracted");
-        EXPECT_NE(r.strErr.find("B.TXT\" already exists"), std::string::npos) << r.strErr;
+        // The line names what is there as the directory spells it.
+        EXPECT_NE(r.strErr.find("/" + row.strEntry + "\" already exists"), std::string::npos) << r.strErr;
         EXPECT_TRUE(inst.Log().empty()) << "the interpreter ran";
         EXPECT_EQ(before, ListDir(inst.strInst));
         EXPECT_EQ("the user's file outside", ReadFile(strOutside).value_or("<missing>"));

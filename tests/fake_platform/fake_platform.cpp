@@ -1027,22 +1027,35 @@ int exists(const char* szPath)
     return nResult;
 }
 
-int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride)
+int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride, char* szFound,
+                 size_t nFoundSize)
 {
     fake::State& s = S();
     bool bFault = fake::Hit(fake::OP_FINDEXISTING);
     std::string sDir = fake::DirKeyOf(fake::Key(szDir));
     int nResult = -1;
+    std::string sSpelling;
     if (!bFault && fake::DirectoryExists(sDir)) {
         ++s.dirReads[sDir];
         nResult = nCount;
         for (uint16_t i = 0; i < nCount; ++i) {
             std::string sName = pNames + i * nStride;
-            if (!sName.empty() && fake::EntryExists(fake::Key(sDir + sName))) {
+            std::string sKey = fake::Key(sDir + sName);
+            if (!sName.empty() && fake::EntryExists(sKey)) {
                 nResult = i;
+                // A file is spelt as it was created; a directory by its key.
+                auto it = s.files.find(sKey);
+                std::string sFull = it != s.files.end() ? it->second.sName : sKey;
+                size_t nSlash = sFull.find_last_of("\\/");
+                sSpelling = nSlash == std::string::npos ? sFull : sFull.substr(nSlash + 1);
                 break;
             }
         }
+    }
+    if (szFound != nullptr && nFoundSize != 0) {
+        if (sSpelling.size() >= nFoundSize)
+            sSpelling.clear();
+        std::memcpy(szFound, sSpelling.c_str(), sSpelling.size() + 1);
     }
     fake::Log(fake::OP_FINDEXISTING, szDir, -1, nCount, nResult);
     return nResult;

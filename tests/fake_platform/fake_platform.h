@@ -199,6 +199,13 @@ std::vector<std::string> Transcript();
 void SetDiskFree(uint32_t ulFree, uint32_t ulCluster, bool bFails = false);
 // The directories diskfree was asked about since the last Reset, in order.
 const std::vector<std::string>& DiskFreeDirs();
+// What freeentries reports for the root of any drive ("X:\\") from now on:
+// lFree entries, or plat::DIRECTORY_GROWS (the state after Reset, and what
+// every other directory reports).
+void SetRootEntries(int32_t lFree);
+// What drivestate reports for the drive chLetter (plat::DRIVE_*); after
+// Reset every drive is ready.
+void SetDriveState(char chLetter, int nState);
 // Back to the state after Reset (called by Reset).
 void ResetDiskFree();
 

@@ -92,31 +92,38 @@ struct FindCase {
     const char* szDir;
     std::vector<std::string> names;
     int nResult;
+    const char* szSpelling;  // the entry found, as the directory spells it
 };
 
-TEST_F(HostExisting, FindexistingGivesTheFirstTakenName)
+TEST_F(HostExisting, FindexistingGivesTheFirstTakenNameAndItsSpelling)
 {
     MakeFixture();
     const FindCase aCases[] = {
-        {"free names reported taken", "", {"A.TXT", "B.TXT", "FILE.TX", "FILE.TXT2"}, 4},
-        {"exact file missed", "", {"A.TXT", "file.txt"}, 1},
-        {"case-matched file missed", "", {"A.TXT", "B.TXT", "FILE.TXT"}, 2},
-        {"directory missed", "", {"A.TXT", "SUB"}, 1},
-        {"link missed", "", {"A.TXT", "LINK"}, 1},
-        {"dangling link missed", "", {"A.TXT", "DANGLING"}, 1},
-        {"later name in list order taken first", "", {"A.TXT", "SUB", "B", "FILE.TXT"}, 1},
-        {"repeated name not found", "", {"X", "LINK", "link", "X"}, 1},
-        {"name in the directory not found", "SUB\\", {"A", "INNER.DAT"}, 1},
-        {"parent's entry found in the directory", "SUB\\", {"FILE.TXT", "LINK"}, 2},
-        {"empty list not handled", "", {}, 0},
-        {"missing directory accepted", "NODIR\\", {"A"}, -1},
+        {"free names reported taken", "", {"A.TXT", "B.TXT", "FILE.TX", "FILE.TXT2"}, 4, ""},
+        {"exact file missed", "", {"A.TXT", "file.txt"}, 1, "file.txt"},
+        {"case-matched file missed", "", {"A.TXT", "B.TXT", "FILE.TXT"}, 2, "file.txt"},
+        {"directory missed", "", {"A.TXT", "SUB"}, 1, "Sub"},
+        {"link missed", "", {"A.TXT", "LINK"}, 1, "link"},
+        {"dangling link missed", "", {"A.TXT", "DANGLING"}, 1, "Dangling"},
+        {"later name in list order taken first", "", {"A.TXT", "SUB", "B", "FILE.TXT"}, 1, "Sub"},
+        {"repeated name not found", "", {"X", "LINK", "link", "X"}, 1, "link"},
+        {"name in the directory not found", "SUB\\", {"A", "INNER.DAT"}, 1, "inner.dat"},
+        {"parent's entry found in the directory", "SUB\\", {"FILE.TXT", "LINK"}, 2, ""},
+        {"empty list not handled", "", {}, 0, ""},
+        {"missing directory accepted", "NODIR\\", {"A"}, -1, ""},
     };
     for (const FindCase& c : aCases) {
         SCOPED_TRACE(c.szFault);
         std::string strTable = NameTable(c.names);
+        char szFound[13] = "stale";
         EXPECT_EQ(plat::findexisting(c.szDir, strTable.data(), static_cast<uint16_t>(c.names.size()),
-                                     STRIDE),
+                                     STRIDE, szFound, sizeof szFound),
                   c.nResult);
+        EXPECT_STREQ(szFound, c.szSpelling);
+        EXPECT_EQ(plat::findexisting(c.szDir, strTable.data(), static_cast<uint16_t>(c.names.size()),
+                                     STRIDE, nullptr, 0),
+                  c.nResult)
+            << "without room for the spelling";
     }
 }
 
@@ -130,7 +137,7 @@ TEST_F(HostExisting, FindexistingReadsTheDirectoryOnce)
     WriteFile("f1999.dat", "");
     std::string strTable = NameTable(names);
     int nBefore = OpendirCalls();
-    EXPECT_EQ(plat::findexisting("", strTable.data(), 2000, STRIDE), 1999);
+    EXPECT_EQ(plat::findexisting("", strTable.data(), 2000, STRIDE, nullptr, 0), 1999);
     EXPECT_EQ(OpendirCalls() - nBefore, 1);
 }
 

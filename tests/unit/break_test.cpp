@@ -52,7 +52,7 @@ TEST_F(BreakTest, WhatTheRunMadeIsRemovedWhereverTheBreakArrives)
         {"reading_the_package", fake::OP_READ, 1, false},
         {"before_the_target_is_made", fake::OP_MKDIR, 1, false},
         {"between_two_target_levels", fake::OP_MKDIR, 2, false},
-        {"looking_for_taken_names", fake::OP_FINDEXISTING, 1, false},
+        {"looking_at_the_target", fake::OP_EXISTS, 1, false},
         {"inside_the_first_file", fake::OP_WRITE, 2, false},
         {"inside_the_second_file", fake::OP_WRITE, 3, false},
         {"at_the_disk_prompt", fake::OP_GETCHAR, 1, false},

@@ -125,4 +125,34 @@ TEST(ChecksumTrailer, SignatureStartsAreRecognised)
     }
 }
 
+TEST(ChecksumTrailer, FooterIsTheSignatureWithAnOffsetAndCountThatReachTheEnd)
+{
+    // The footer of a trailer of 3 files at offset 1000 ends a file of 1034 bytes.
+    const std::string sFooter = Encode({1, 2, 3}, 9, 1000).substr(TrailerSize(3) - 14);
+    std::string sOtherCount = sFooter;
+    sOtherCount[4] = 4;
+    std::string sNoSignature = sFooter;
+    sNoSignature[0] = 'X';
+    const std::string sHugeCount = std::string("KXCK") + Le16(0xFFFF) + Le32(0) + Le32(0);
+    const struct {
+        const char* szName;
+        std::string s;
+        uint32_t ulLength;
+        int bFooter;
+    } cases[] = {
+        {"ends_the_file_it_describes", sFooter, 1034, 1},
+        {"file_one_byte_longer", sFooter, 1035, 0},
+        {"file_one_byte_shorter", sFooter, 1033, 0},
+        {"count_that_moves_the_start", sOtherCount, 1034, 0},
+        {"count_with_the_start_moved_along", sOtherCount, 1038, 1},
+        {"signature_missing", sNoSignature, 1034, 0},
+        {"trailer_longer_than_the_file", sHugeCount, 1000, 0},
+        {"largest_count_at_offset_zero", sHugeCount, TrailerSize(0xFFFF), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        EXPECT_EQ(IsFooter(reinterpret_cast<const unsigned char*>(c.s.data()), c.ulLength), c.bFooter);
+    }
+}
+
 }  // namespace

@@ -240,10 +240,12 @@ TEST_F(ExtractTest, TargetThatCannotBeMadeStopsBeforeAnythingIsWritten)
          UNPACK_CANNOT_CREATE, "target path \"C:\\FILE.TXT\\\" is not a directory"},
         {"second_level_cannot_be_made", "C:\\NEW\\DEEP\\", [] { fake::FailCall(fake::OP_MKDIR, 2); },
          UNPACK_CANNOT_CREATE, "cannot create directory \"C:\\NEW\\DEEP\""},
-        {"existence_cannot_be_told", "C:\\NEW\\DEEP\\", [] { fake::FailCall(fake::OP_EXISTS, 2); },
-         UNPACK_CANNOT_CREATE, "cannot tell whether directory \"C:\\NEW\\DEEP\" exists"},
-        {"no_absolute_form", "C:\\NEW\\", [] { fake::FailCall(fake::OP_FULLPATH, 1, true); },
-         UNPACK_CANNOT_CREATE, "is not a directory"},
+        {"existence_cannot_be_told", "C:\\SETUP\\DEEP\\", [] { fake::FailCall(fake::OP_EXISTS, 2); },
+         UNPACK_CANNOT_CREATE, "cannot tell whether directory \"C:\\SETUP\\DEEP\" exists"},
+        {"no_absolute_form_of_the_existing_part", "C:\\NEW\\", [] { fake::FailCall(fake::OP_FULLPATH, 1, true); },
+         UNPACK_CANNOT_CREATE, "cannot create directory \"C:\\NEW\""},
+        {"no_absolute_form_once_made", "C:\\NEW\\DEEP\\", [] { fake::FailCall(fake::OP_FULLPATH, 2, true); },
+         UNPACK_CANNOT_CREATE, "target path \"C:\\NEW\\DEEP\\\" is not a directory"},
         {"going_up_out_of_a_made_level", "C:\\NEW\\..\\X\\", [] {}, UNPACK_CANNOT_CREATE,
          "goes up out of a directory that it makes"},
         {"target_directory_unreadable", "C:\\SETUP\\", [] { fake::FailCall(fake::OP_FINDEXISTING, 1); },
@@ -275,11 +277,12 @@ TEST_F(ExtractTest, ExistingEntryUnderAnOutputNameStopsBeforeAnythingIsWritten)
         const char* szName;
         std::function<void()> fnPlace;
         std::function<void()> fnExpectUnchanged;
+        const char* szSpelling = "B.DAT";  // as the line names what is there
     } cases[] = {
         {"file", [] { fake::PutFile("C:\\SETUP\\B.DAT", "user's"); },
          [] { EXPECT_EQ(fake::FileBytes("C:\\SETUP\\B.DAT"), "user's"); }},
         {"file_named_in_other_case", [] { fake::PutFile("c:\\setup\\b.dat", "user's"); },
-         [] { EXPECT_EQ(fake::FileBytes("C:\\SETUP\\B.DAT"), "user's"); }},
+         [] { EXPECT_EQ(fake::FileBytes("C:\\SETUP\\B.DAT"), "user's"); }, "b.dat"},
         {"read_only_file",
          [] {
              fake::PutFile("C:\\SETUP\\B.DAT", "user's");
@@ -318,7 +321,7 @@ TEST_F(ExtractTest, ExistingEntryUnderAnOutputNameStopsBeforeAnythingIsWritten)
         EXPECT_FALSE(fake::HasFile("C:\\SETUP\\A.DAT"));
         EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty()) << "a file was written first";
         EXPECT_TRUE(fake::SystemLines().empty()) << "a command line ran";
-        EXPECT_EQ(fake::Stderr(), "\"C:\\SETUP\\B.DAT\" already exists; nothing was extracted\n");
+        EXPECT_EQ(fake::Stderr(), "\"C:\\SETUP\\" + std::string(c.szSpelling) + "\" already exists; nothing was extracted\n");
         FinishRow();
     }
 }
@@ -622,16 +625,20 @@ TEST_F(ExtractTest, ReadAndWriteFailuresWriteOnlyBytesRead)
 {
     const uint32_t ulStart = 100 + 25 + 19 + 576;
     const uint32_t ulSecond = ulStart + 32768;
+    // The file's last 14 bytes are read as a footer before extraction; the
+    // faults hit the payload's reads only.
+    const uint32_t ulFooter = ulStart + 40000 - 14;
+    auto Reads = [ulFooter](uint32_t ulFrom, int nResult) {
+        return [=] {
+            fake::SetReadRule(kPackage, [=](uint32_t ulPos, uint16_t n) {
+                return ulPos >= ulFrom && ulPos < ulFooter ? nResult : n;
+            });
+        };
+    };
     const FailureCase cases[] = {
-        {"payload_read_fails",
-         [ulStart] { fake::SetReadRule(kPackage, [ulStart](uint32_t ulPos, uint16_t n) { return ulPos >= ulStart ? -1 : n; }); },
-         UNPACK_IO_ERROR},
-        {"second_chunk_fails",
-         [ulSecond] { fake::SetReadRule(kPackage, [ulSecond](uint32_t ulPos, uint16_t n) { return ulPos >= ulSecond ? -1 : n; }); },
-         UNPACK_IO_ERROR},
-        {"second_chunk_delivers_nothing",
-         [ulSecond] { fake::SetReadRule(kPackage, [ulSecond](uint32_t ulPos, uint16_t n) { return ulPos >= ulSecond ? 0 : n; }); },
-         UNPACK_IO_ERROR},
+        {"payload_read_fails", Reads(ulStart, -1), UNPACK_IO_ERROR},
+        {"second_chunk_fails", Reads(ulSecond, -1), UNPACK_IO_ERROR},
+        {"second_chunk_delivers_nothing", Reads(ulSecond, 0), UNPACK_IO_ERROR},
         {"disk_full", [] { fake::SetDiskSpace(1000); }, UNPACK_IO_ERROR},
         {"write_fails", [] { fake::FailCall(fake::OP_WRITE, 2); }, UNPACK_IO_ERROR},
     };

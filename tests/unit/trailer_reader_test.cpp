@@ -29,9 +29,15 @@ protected:
     // through *plPos (-1 when it cannot be told).
     int Read(const std::string& sPackage, uint32_t* aulCrc, uint32_t* pulHead, long* plPos)
     {
+        return ReadWithEnd(sPackage, m_ulEnd, aulCrc, pulHead, plPos);
+    }
+    // The same with the payload ending at ulEnd, as the tables of a package
+    // with other sizes would put it.
+    int ReadWithEnd(const std::string& sPackage, uint32_t ulEnd, uint32_t* aulCrc, uint32_t* pulHead, long* plPos)
+    {
         fake::PutFile(kPackage, sPackage);
         int nHandle = plat::open(kPackage, plat::OPEN_READ);
-        int rc = ReadTrailer(nHandle, static_cast<uint32_t>(sPackage.size()), 3, m_ulEnd, aulCrc, pulHead);
+        int rc = ReadTrailer(nHandle, static_cast<uint32_t>(sPackage.size()), 3, ulEnd, aulCrc, pulHead);
         unsigned char ab[2] = {0, 0};
         *plPos = -1;
         if (plat::read(nHandle, ab, 2) == 2 && ab[0] == static_cast<unsigned char>(sPackage[0])
@@ -100,6 +106,48 @@ TEST_F(TrailerReaderTest, EachShapeOfTheBytesBehindThePayload)
             EXPECT_EQ(aul[0], 7u) << "an output was written without a good trailer";
             EXPECT_EQ(ulHead, 7u) << "an output was written without a good trailer";
         }
+        EXPECT_EQ(lPos, 0) << "the position is not back at the start";
+    }
+}
+
+TEST_F(TrailerReaderTest, FooterAtTheEndDecidesWhereverThePayloadEnds)
+{
+    // A size grown in the tables moves the payload's end into the trailer,
+    // or to the file's end: the footer still ends the file, so the package
+    // is damaged, never one without checksums.
+    const std::string sGood = Good();
+    const uint32_t ulTrailer = 22 + 3 * 4;
+    const std::string sPlain = Plain();
+    // A plain package whose last file ends in a footer of some other file
+    // (a package carried last): its offset and count do not reach this
+    // file's end, so it is no footer of this package.
+    std::string sNested = BuildPackage(m_sStub, {{"A.DAT", Pattern(700, 1)}, {"E.DAT", ""}, {"B.DAT", "bb"}},
+                                       {CommandRecord("", "", "x")});
+    const std::string sForeignFooter = sGood.substr(sGood.size() - 14);
+    sNested.replace(sNested.size() - 14, 14, sForeignFooter);
+    const struct {
+        const char* szName;
+        std::string sPackage;
+        uint32_t ulEnd;
+        int rc;
+    } cases[] = {
+        {"payload_grown_by_one_byte", sGood, m_ulEnd + 1, TRAILER_DAMAGED},
+        {"payload_grown_to_leave_only_the_footer", sGood, m_ulEnd + ulTrailer - 14, TRAILER_DAMAGED},
+        {"payload_grown_into_the_footer", sGood, m_ulEnd + ulTrailer - 13, TRAILER_DAMAGED},
+        {"payload_grown_to_one_byte_before_the_end", sGood, m_ulEnd + ulTrailer - 1, TRAILER_DAMAGED},
+        {"payload_grown_to_the_end_of_the_file", sGood, m_ulEnd + ulTrailer, TRAILER_DAMAGED},
+        {"payload_shrunk_by_one_byte", sGood, m_ulEnd - 1, TRAILER_DAMAGED},
+        {"plain_package_at_its_end", sPlain, m_ulEnd, TRAILER_NONE},
+        {"foreign_footer_inside_the_last_file", sNested, m_ulEnd, TRAILER_NONE},
+    };
+    ASSERT_EQ(sGood.size(), m_ulEnd + ulTrailer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        uint32_t aul[3] = {7, 7, 7};
+        uint32_t ulHead = 7;
+        long lPos = -1;
+        EXPECT_EQ(ReadWithEnd(c.sPackage, c.ulEnd, aul, &ulHead, &lPos), c.rc);
+        EXPECT_EQ(aul[0], 7u) << "an output was written without a good trailer";
         EXPECT_EQ(lPos, 0) << "the position is not back at the start";
     }
 }

@@ -143,8 +143,9 @@ TEST_F(VerifyExtractTest, SpaceNeededRoundsEachFileUpToWholeClusters)
 
 TEST_F(VerifyExtractTest, TooLittleFreeSpaceWritesNothing)
 {
-    // With 512-byte clusters the three files need 40,448 + 512 + 512 bytes.
-    const uint32_t ulNeeded = 41472;
+    // With 512-byte clusters the three files need 40,448 + 512 + 512 bytes,
+    // and their three entries in the target one cluster more.
+    const uint32_t ulNeeded = 41984;
     const struct {
         const char* szName;
         uint32_t ulFree;
@@ -166,7 +167,7 @@ TEST_F(VerifyExtractTest, TooLittleFreeSpaceWritesNothing)
         EXPECT_EQ(fake::DiskFreeDirs(), std::vector<std::string>{kTarget});
         EXPECT_EQ(Ran(), c.nResult == UNPACK_DONE);
         if (c.nResult == UNPACK_NO_SPACE) {
-            EXPECT_EQ(fake::Stderr(), "not enough free space for the files under \"C:\\SETUP\\\": they need 41472 "
+            EXPECT_EQ(fake::Stderr(), "not enough free space for the files under \"C:\\SETUP\\\": they need 41984 "
                                       "bytes, " + std::to_string(c.ulFree) + " bytes are free\n");
             EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty()) << "a file was created";
         } else {
@@ -186,7 +187,7 @@ TEST_F(VerifyExtractTest, FreeSpaceIsAskedOfTheTargetsDirectory)
         const char* szAsked;
     } cases[] = {
         {"directory_with_separator", "C:\\SETUP\\", "C:\\SETUP\\"},
-        {"level_made_first_is_asked", "C:\\SETUP\\NEW_", "C:\\SETUP\\NEW_\\"},
+        {"deepest_existing_level_is_asked", "C:\\SETUP\\NEW_\\DEEP", "C:\\SETUP\\"},
         {"drive_only_is_its_current_directory", "C:", "C:\\"},
         {"empty_is_the_current_directory", "", "A:\\"},
     };
@@ -198,6 +199,128 @@ TEST_F(VerifyExtractTest, FreeSpaceIsAskedOfTheTargetsDirectory)
         fake::SetDiskFree(0, 512);
         EXPECT_EQ(UnpackFiles(c.szTarget, kPackage), UNPACK_NO_SPACE);
         EXPECT_EQ(fake::DiskFreeDirs(), std::vector<std::string>{c.szAsked});
+        EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage});
+        EXPECT_EQ(fake::Directories(), (std::vector<std::string>{"C:\\SETUP\\"})) << "a level was made";
+        EXPECT_EQ(fake::CallCount(fake::OP_MKDIR), 0);
+    }
+}
+
+TEST_F(VerifyExtractTest, EntrySpaceCountsEntriesAndMadeLevelsInClusters)
+{
+    const struct {
+        const char* szName;
+        uint16_t nFiles;
+        uint16_t nToMake;
+        int bFixed;
+        uint32_t ulCluster;
+        uint32_t ulNeeded;
+    } cases[] = {
+        {"no_file_in_an_existing_directory", 0, 0, 0, 512, 0},
+        {"one_entry_takes_a_cluster", 1, 0, 0, 512, 512},
+        {"sixteen_entries_fill_one_cluster", 16, 0, 0, 512, 512},
+        {"seventeen_entries_take_two", 17, 0, 0, 512, 1024},
+        {"forty_two_entries_take_three", 42, 0, 0, 512, 1536},
+        {"entries_of_a_fixed_root_take_no_space", 42, 0, 1, 512, 0},
+        {"made_level_holds_dot_entries_too", 14, 1, 0, 512, 512 + 512},
+        {"made_level_with_one_entry_too_many", 15, 1, 0, 512, 512 + 1024},
+        {"made_level_under_a_fixed_root", 14, 1, 1, 512, 512},
+        {"each_level_above_the_deepest_takes_a_cluster", 1, 3, 0, 2048, 2048 + 2 * 2048 + 2048},
+        {"unknown_cluster_counts_a_byte_per_level", 3, 1, 0, 0, 1 + 5 * 32},
+        {"most_files_a_table_holds", 0xFFFF, 0, 0, 512, 0xFFFFu * 32 + 32},
+        {"rounding_past_32_bits_saturates", 1, 2, 0, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        EXPECT_EQ(EntrySpaceNeeded(c.nFiles, c.nToMake, c.bFixed, c.ulCluster), c.ulNeeded);
+    }
+}
+
+TEST_F(VerifyExtractTest, EntriesAndRootRoomAreCheckedBeforeAnythingIsMade)
+{
+    // 42 files of one byte each with 512-byte clusters: 42 clusters of data.
+    std::vector<CarriedFile> files;
+    for (int i = 0; i < 42; ++i)
+        files.push_back({"F" + std::to_string(i) + ".DAT", "x"});
+    const std::string sPackage = BuildPackageWithTrailer(kStub, files, {CommandRecord("", "", "RUN")});
+    const uint32_t ulData = 42 * 512;
+    const struct {
+        const char* szName;
+        const char* szTarget;
+        uint32_t ulFree;
+        int32_t lRootEntries;
+        int nResult;
+        std::string sErr;
+    } cases[] = {
+        {"entries_fit_an_existing_directory", "C:\\SETUP\\", ulData + 3 * 512, plat::DIRECTORY_GROWS, UNPACK_DONE,
+         ""},
+        {"data_fits_but_not_the_entries", "C:\\SETUP\\", ulData + 2 * 512, plat::DIRECTORY_GROWS, UNPACK_NO_SPACE,
+         "not enough free space for the files under \"C:\\SETUP\\\": they need 23040 bytes, 22528 bytes are free\n"},
+        {"made_level_fits_with_its_entry_and_its_clusters", "C:\\SETUP\\NEW\\", ulData + 4 * 512,
+         plat::DIRECTORY_GROWS, UNPACK_DONE, ""},
+        {"made_level_one_cluster_short", "C:\\SETUP\\NEW\\", ulData + 3 * 512, plat::DIRECTORY_GROWS,
+         UNPACK_NO_SPACE,
+         "not enough free space for the files under \"C:\\SETUP\\\": they need 23552 bytes, 23040 bytes are free\n"},
+        {"root_with_room_for_every_entry", "C:\\", ulData, 42, UNPACK_DONE, ""},
+        {"root_one_entry_short", "C:\\", ulData, 41, UNPACK_NO_SPACE,
+         "not enough free entries in the directory \"C:\\\": the files need 42, 41 are free\n"},
+        {"level_under_a_full_root", "C:\\NEW\\DEEP\\", 0xFFFFFFFFu, 0, UNPACK_NO_SPACE,
+         "not enough free entries in the directory \"C:\\\": the files need 1, 0 are free\n"},
+        {"level_under_a_root_with_one_entry", "C:\\NEW\\DEEP\\", 0xFFFFFFFFu, 1, UNPACK_DONE, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage, sPackage);
+        fake::SetDiskFree(c.ulFree, 512);
+        fake::SetRootEntries(c.lRootEntries);
+        const std::vector<std::string> dirs = fake::Directories();
+        EXPECT_EQ(UnpackFiles(c.szTarget, kPackage), c.nResult);
+        EXPECT_EQ(fake::Stderr(), c.sErr);
+        EXPECT_EQ(Ran(), c.nResult == UNPACK_DONE);
+        if (c.nResult == UNPACK_NO_SPACE) {
+            EXPECT_EQ(fake::CallCount(fake::OP_MKDIR), 0) << "a level was made before the refusal";
+            EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE_NEW).empty()) << "a file was created";
+        }
+        EXPECT_EQ(fake::Directories(), dirs);
+        EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage});
+        EXPECT_EQ(fake::OpenHandles(), 0);
+        EXPECT_EQ(fake::LiveBlocks(), 0u);
+    }
+}
+
+TEST_F(VerifyExtractTest, MissingOrEmptyDriveIsNamedBeforeAnythingIsDone)
+{
+    const struct {
+        const char* szName;
+        const char* szTarget;
+        int nState;
+        int nResult;
+        std::string sErr;
+    } cases[] = {
+        {"no_such_drive", "Q:\\", plat::DRIVE_MISSING, UNPACK_CANNOT_CREATE,
+         "target path \"Q:\\\" names drive Q:, which does not exist\n"},
+        {"no_such_drive_in_lower_case", "q:\\SETUP", plat::DRIVE_MISSING, UNPACK_CANNOT_CREATE,
+         "target path \"q:\\SETUP\" names drive Q:, which does not exist\n"},
+        {"empty_drive", "Q:\\SETUP\\", plat::DRIVE_NOT_READY, UNPACK_CANNOT_CREATE,
+         "target path \"Q:\\SETUP\\\" names drive Q:, which is not ready\n"},
+        {"ready_drive_installs", "Q:\\", plat::DRIVE_READY, UNPACK_DONE, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage, Good());
+        fake::SetDriveState('Q', c.nState);
+        const std::vector<std::string> dirs = fake::Directories();
+        EXPECT_EQ(UnpackFiles(c.szTarget, kPackage), c.nResult);
+        EXPECT_EQ(fake::Stderr(), c.sErr);
+        EXPECT_EQ(Ran(), c.nResult == UNPACK_DONE);
+        if (c.nResult != UNPACK_DONE) {
+            EXPECT_EQ(fake::CallCount(fake::OP_EXISTS), 0) << "the drive was looked into";
+            EXPECT_EQ(fake::CallCount(fake::OP_MKDIR), 0);
+        }
+        EXPECT_EQ(fake::Directories(), dirs);
         EXPECT_EQ(fake::FileNames(), std::vector<std::string>{kPackage});
     }
 }

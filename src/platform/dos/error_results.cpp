@@ -18,6 +18,11 @@ bool IsEndOfSearch(int32_t lRaw)
     return lRaw == -ERROR_FILE_NOT_FOUND || lRaw == -ERROR_NO_MORE_FILES;
 }
 
+bool IsInvalidDrive(int32_t lRaw)
+{
+    return lRaw == -ERROR_INVALID_DRIVE;
+}
+
 }  // namespace dos
 
 int SystemResultOfExecError(uint16_t unError)

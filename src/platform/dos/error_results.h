@@ -33,6 +33,9 @@ int FoundResult(int32_t lRaw);
 // entries match.
 bool IsEndOfSearch(int32_t lRaw);
 
+// True when a call failed because its drive does not exist.
+bool IsInvalidDrive(int32_t lRaw);
+
 }  // namespace dos
 
 // The result of a removal (41h, 3Ah) for removein and rmdirin: 0,

@@ -2,7 +2,7 @@
 // canonical name. findexisting: one search through the directory (int 21h
 // 4Eh, 4Fh, in a transfer area of its own) however many names are asked
 // for, each entry compared in the form DOS gives names, so that names match
-// as open matches them.
+// as open matches them; the entry found is spelt as the search gives it.
 #include "platform/dos/entry_names.h"
 #include "platform/dos/int21.h"
 #include "platform/dos/path_text.h"
@@ -31,8 +31,11 @@ int exists(const char* szPath)
     return dos::FoundResult(dos::GetAttributes(achCanonical));
 }
 
-int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride)
+int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride, char* szFound,
+                 size_t nFoundSize)
 {
+    if (szFound != nullptr && nFoundSize != 0)
+        szFound[0] = '\0';
     char achPattern[DOS_PATH_SIZE];
     if (SearchPattern(szDir, achPattern, sizeof achPattern) < 0)
         return -1;
@@ -45,7 +48,11 @@ int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t 
         if (find.szName[0] != '.') {
             char achForm[ENTRY_FORM_SIZE];
             EntryForm(find.szName, achForm);
+            int nBefore = nFirst;
             nFirst = FirstNameWithForm(achForm, pNames, nFirst, nStride);
+            // A name DOS gives fits any buffer of a bare name's size.
+            if (nFirst != nBefore && szFound != nullptr && nFoundSize >= sizeof find.szName)
+                strcpy(szFound, find.szName);
         }
         if (nFirst > 0)
             lRaw = dos::FindNext();

@@ -25,4 +25,10 @@ int diskfree(const char* szDir, uint32_t* pulFree, uint32_t* pulCluster)
     return 0;
 }
 
+// Host file systems are taken to grow every directory as entries are added.
+int32_t freeentries(const char*)
+{
+    return DIRECTORY_GROWS;
+}
+
 }  // namespace plat

@@ -1,12 +1,14 @@
 // Whether names are taken on the host: lstat, so a link counts whether or
 // not it leads anywhere, and names matched ignoring case as open matches
-// them. findexisting reads the directory once for any number of names.
+// them. findexisting reads the directory once for any number of names and
+// reports the entry's own spelling.
 #include "platform/host/host_paths.h"
 #include "platform/platform.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -24,8 +26,11 @@ int exists(const char* szPath)
     return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
 }
 
-int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride)
+int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t nStride, char* szFound,
+                 size_t nFoundSize)
 {
+    if (szFound != nullptr && nFoundSize != 0)
+        szFound[0] = '\0';
     char szHost[HOST_PATH_MAX];
     if (LookUpHostPath(szDir, szHost, sizeof szHost, LOOKUP_EVERY_COMPONENT) != 0)
         return -1;
@@ -51,8 +56,11 @@ int findexisting(const char* szDir, const char* pNames, uint16_t nCount, size_t 
                 pnOrder, pnOrder + nCount, szEntry,
                 [&](uint16_t i, const char* sz) { return CompareIgnoringCase(Name(i), sz) < 0; });
             if (pn != pnOrder + nCount && CompareIgnoringCase(Name(*pn), szEntry) == 0 &&
-                *pn < nFirst)
+                *pn < nFirst) {
                 nFirst = *pn;
+                if (szFound != nullptr && ::strlen(szEntry) < nFoundSize)
+                    ::strcpy(szFound, szEntry);
+            }
         }
         if (errno == 0)
             rc = nFirst;

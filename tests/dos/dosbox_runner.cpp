@@ -20,6 +20,8 @@ namespace {
 
 const char* const kBatchName = "KRUN.BAT";
 const char* const kDoneName = "KDONE.TXT";
+// Follows the number in a saved level above the ladder's top.
+const char* const kOrMore = " OR MORE";
 
 std::string Upper(std::string s)
 {
@@ -198,13 +200,19 @@ DosboxResult RunDosBatch(const DosFolder& c, const std::vector<std::string>& asL
     return result;
 }
 
-void AppendSaveErrorlevel(std::vector<std::string>* pLines, const std::string& sName)
+void AppendSaveErrorlevel(std::vector<std::string>* pLines, const std::string& sName, int nTop)
 {
     // Exactly one of these lines writes; IF ERRORLEVEL n means "at least n".
-    for (int n = 0; n < 255; ++n)
+    // Every line costs the shell time (FreeCOM in QEMU most), hence the top.
+    nTop = std::min(std::max(nTop, 0), 255);
+    for (int n = 0; n <= nTop && n < 255; ++n)
         pLines->push_back("IF ERRORLEVEL " + std::to_string(n) + " IF NOT ERRORLEVEL " + std::to_string(n + 1)
                           + " ECHO " + std::to_string(n) + ">>" + sName);
-    pLines->push_back("IF ERRORLEVEL 255 ECHO 255>>" + sName);
+    if (nTop == 255)
+        pLines->push_back("IF ERRORLEVEL 255 ECHO 255>>" + sName);
+    else
+        pLines->push_back("IF ERRORLEVEL " + std::to_string(nTop + 1) + " ECHO " + std::to_string(nTop + 1)
+                          + kOrMore + ">>" + sName);
 }
 
 int ReadErrorlevel(const DosFolder& c, const std::string& sName)
@@ -214,7 +222,10 @@ int ReadErrorlevel(const DosFolder& c, const std::string& sName)
     std::string s = c.Read(sName);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
         s.pop_back();
-    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos)
+    const std::string sOrMore = kOrMore;
+    if (s.size() > sOrMore.size() && s.compare(s.size() - sOrMore.size(), sOrMore.size(), sOrMore) == 0)
+        return kAboveLadder;
+    if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos)
         return -1;
     return std::stoi(s);
 }

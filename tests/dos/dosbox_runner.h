@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "support/require.h"
+
 namespace dosbox {
 
 // Why DOSBox cannot run here ("" when it can).
@@ -91,22 +93,23 @@ struct DosboxResult {
 DosboxResult RunDosBatch(const DosFolder& c, const std::vector<std::string>& asLines,
                          const DosboxOptions& options = DosboxOptions());
 
-// Appends the lines that store the current ERRORLEVEL (0..255) in the file
-// sName as a decimal number; ReadErrorlevel gives it back, -1 if absent.
-void AppendSaveErrorlevel(std::vector<std::string>* pLines, const std::string& sName);
+// The top of the errorlevel ladder when none is given: the program's
+// statuses end at 16, with room for a few more.
+const int kErrorlevelLadderTop = 20;
+// What ReadErrorlevel gives for a level above the ladder's top.
+const int kAboveLadder = -2;
+
+// Appends the lines that store the current ERRORLEVEL in the file sName:
+// a level from 0 to nTop (at most 255) as a decimal number, a higher one as
+// "nTop+1 OR MORE". One batch line per level up to nTop. ReadErrorlevel
+// gives the level back, kAboveLadder above the top, -1 if absent.
+void AppendSaveErrorlevel(std::vector<std::string>* pLines, const std::string& sName,
+                          int nTop = kErrorlevelLadderTop);
 int ReadErrorlevel(const DosFolder& c, const std::string& sName);
 
 }  // namespace dosbox
 
 // Skips the test when DOSBox is missing; in CI (CI set) that is a failure.
-#define KORM_REQUIRE_DOSBOX()                                                 \
-    do {                                                                      \
-        std::string sReason_ = ::dosbox::UnavailableReason();                 \
-        if (!sReason_.empty()) {                                              \
-            if (std::getenv("CI") != nullptr)                                 \
-                FAIL() << "DOSBox is required in CI: " << sReason_;           \
-            GTEST_SKIP() << sReason_;                                         \
-        }                                                                     \
-    } while (0)
+#define KORM_REQUIRE_DOSBOX() KORM_REQUIRE("DOSBox", ::dosbox::UnavailableReason())
 
 #endif

@@ -17,6 +17,8 @@ enum {
     MAX_PAYLOAD_START = 32768,
     MARKER_AND_COUNTS = 25,
     TRANSFER_BUFFER = 32768,
+    FILE_RECORD = 19,
+    CHECKSUM = 4,  // each file's CRC-32 from the trailer, held while it installs
     BLOCK_HEADER = 2,
     DATA_SEGMENT_PARAS = 0x1000,
     // Blocks other than g_buf and the tables that can be held at the same
@@ -137,7 +139,9 @@ TEST_F(PackExeImage, RegistersAndAllocationHoldTheExpandedProgram)
 // The stack sits between .bss and the free store, so that cutting the
 // memory block inside the free store while a command runs leaves it whole.
 // At the payload limit the free store must hold g_buf and both tables at
-// once, whose size shrinks as the stub grows.
+// once, whose size shrinks as the stub grows. The files' checksums (most
+// when the tables hold file records only) are held with them while a
+// package installs; the line shows what is left once they are counted too.
 TEST_F(PackExeImage, StackBelowAHeapThatHoldsTheLargestPackageHead)
 {
     long nBssEnd = MapSymbol(KORM_PACK_IMAGE, "__bss_end");
@@ -157,9 +161,11 @@ TEST_F(PackExeImage, StackBelowAHeapThatHoldsTheLargestPackageHead)
     long nTables = MAX_PAYLOAD_START - MARKER_AND_COUNTS - nStub;
     long nHeap = nHeapEnd - nHeapStart;
     long nNeeded = TRANSFER_BUFFER + BLOCK_HEADER + nTables + BLOCK_HEADER + SMALL_BLOCKS;
+    long nChecksums = BLOCK_HEADER + CHECKSUM * (nTables / FILE_RECORD) + 1;
     std::printf("code %ld, data %ld, bss %ld, stack %ld, heap %ld; largest tables %ld, "
-                "heap needed %ld, spare %ld\n",
-                nCode, nData, nBssEnd - nData, nStack, nHeap, nTables, nNeeded, nHeap - nNeeded);
+                "heap needed %ld, spare %ld; with the checksums of file records only (%ld) %ld\n",
+                nCode, nData, nBssEnd - nData, nStack, nHeap, nTables, nNeeded, nHeap - nNeeded, nChecksums,
+                nHeap - nNeeded - nChecksums);
     EXPECT_GE(nHeap, nNeeded);
 }
 

@@ -15,7 +15,8 @@ struct ProbeRun {
 // Runs RTPROBE with szArgs (and szInput as standard input, when given) in a
 // folder c that the caller may have prepared.
 ProbeRun RunProbe(const dosbox::DosFolder& c, const std::string& sArgs, const std::vector<std::string>& asBefore = {},
-                  const dosbox::DosboxOptions& options = dosbox::DosboxOptions(), const char* szInput = nullptr)
+                  const dosbox::DosboxOptions& options = dosbox::DosboxOptions(), const char* szInput = nullptr,
+                  int nLadderTop = dosbox::kErrorlevelLadderTop)
 {
     c.CopyIn(KORM_RUNTIME_PROBE, "RTPROBE.EXE");
     std::vector<std::string> asLines = asBefore;
@@ -25,7 +26,7 @@ ProbeRun RunProbe(const dosbox::DosFolder& c, const std::string& sArgs, const st
         sLine += " < IN.TXT";
     }
     asLines.push_back(sLine + " > OUT.TXT");
-    dosbox::AppendSaveErrorlevel(&asLines, "RC.TXT");
+    dosbox::AppendSaveErrorlevel(&asLines, "RC.TXT", nLadderTop);
     ProbeRun run;
     run.result = dosbox::RunDosBatch(c, asLines, options);
     if (c.Exists("OUT.TXT"))
@@ -50,15 +51,33 @@ TEST(RuntimeProbe, StartupBuildsArgvAndRunsStaticInitializers)
     EXPECT_EQ(0, run.nStatus);
 }
 
+// Also the errorlevel ladder of the tests: exact up to its top, one mark above.
 TEST(RuntimeProbe, ExitStatusReachesErrorlevel)
 {
     KORM_REQUIRE_DOSBOX();
-    for (int n : {0, 1, 5, 200, 255}) {
-        SCOPED_TRACE(n);
+    const int kTop = dosbox::kErrorlevelLadderTop;
+    const struct {
+        int nExit;
+        int nLadderTop;
+        int nRead;
+    } rows[] = {
+        {0, 255, 0},
+        {1, 255, 1},
+        {5, 255, 5},
+        {200, 255, 200},
+        {255, 255, 255},
+        {0, kTop, 0},
+        {kTop, kTop, kTop},
+        {kTop + 1, kTop, dosbox::kAboveLadder},
+        {255, kTop, dosbox::kAboveLadder},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("exit " + std::to_string(row.nExit) + ", ladder to " + std::to_string(row.nLadderTop));
         dosbox::DosFolder c;
-        ProbeRun run = RunProbe(c, "EXIT " + std::to_string(n));
+        ProbeRun run = RunProbe(c, "EXIT " + std::to_string(row.nExit), {}, dosbox::DosboxOptions(), nullptr,
+                                row.nLadderTop);
         ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
-        EXPECT_EQ(n, run.nStatus);
+        EXPECT_EQ(row.nRead, run.nStatus);
     }
 }
 

@@ -29,13 +29,21 @@ void AppendNumber(const char* szName, unsigned long ul)
     plat::close(nHandle);
 }
 
+// The installer in a frame of its own below main's: the link optimises the
+// whole program and would otherwise inline it into main, whose frame the
+// pattern must not reach.
+__attribute__((noinline)) int RunMeasured(int argc, char** argv)
+{
+    return RunInstaller(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     uint8_t* pFrame = static_cast<uint8_t*>(__builtin_frame_address(0));
     plat::memset(__stack_bottom, PATTERN, static_cast<size_t>(pFrame - SPARE_BELOW_FRAME - __stack_bottom));
-    int nStatus = RunInstaller(argc, argv);
+    int nStatus = RunMeasured(argc, argv);
     uint8_t* p = __stack_bottom;
     while (p < pFrame && *p == PATTERN)
         ++p;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dosbox_runner.h"
+#include "support/require.h"
 
 namespace scenario {
 
@@ -63,15 +64,8 @@ class OnEachMachine : public ::testing::TestWithParam<Machine> {};
 }  // namespace scenario
 
 // Skips the test when the machine cannot run; in CI (CI set) that is a failure.
-#define KORM_REQUIRE_MACHINE(machine)                                                      \
-    do {                                                                                   \
-        std::string sReason_ = ::scenario::UnavailableReason(machine);                     \
-        if (!sReason_.empty()) {                                                           \
-            if (std::getenv("CI") != nullptr)                                              \
-                FAIL() << ::scenario::MachineName(machine) << " is required in CI: " << sReason_; \
-            GTEST_SKIP() << sReason_;                                                      \
-        }                                                                                  \
-    } while (0)
+#define KORM_REQUIRE_MACHINE(machine) \
+    KORM_REQUIRE(::scenario::MachineName(machine), ::scenario::UnavailableReason(machine))
 
 // Instantiates the TEST_Ps of Suite once per machine, named after it.
 #define KORM_RUN_ON_EACH_MACHINE(Suite)                                                          \

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "dosbox_runner.h"
+#include "support/require.h"
 
 namespace dosboxx {
 
@@ -61,14 +62,6 @@ DosboxxResult RunBatch(const std::string& sCpuType, const dosbox::DosFolder& c,
 }  // namespace dosboxx
 
 // Skips the test when DOSBox-X cannot run; in CI (CI set) that is a failure.
-#define KORM_REQUIRE_DOSBOXX()                                                \
-    do {                                                                      \
-        std::string sReason_ = ::dosboxx::UnavailableReason();                \
-        if (!sReason_.empty()) {                                              \
-            if (std::getenv("CI") != nullptr)                                 \
-                FAIL() << "DOSBox-X is required in CI: " << sReason_;         \
-            GTEST_SKIP() << sReason_;                                         \
-        }                                                                     \
-    } while (0)
+#define KORM_REQUIRE_DOSBOXX() KORM_REQUIRE("DOSBox-X", ::dosboxx::UnavailableReason())
 
 #endif

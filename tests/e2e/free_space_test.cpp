@@ -1,5 +1,7 @@
 // The free-space rule on a real file system: a small tmpfs mounted for the
 // test (which needs root), with 4 KiB blocks, as the target directory.
+// Without root or the mount the test skips; in CI, which runs as root, it
+// fails instead.
 #include "e2e_support.h"
 #include "package_bytes.h"
 
@@ -9,6 +11,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/require.h"
 
 namespace e2e {
 namespace {
@@ -52,8 +56,7 @@ std::vector<Carried> OneByteFiles(int nCount)
 
 TEST(FreeSpace, FilesAndTheirEntriesRoundedToBlocksMustFitTheTarget)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    KORM_REQUIRE("root", geteuid() == 0 ? "" : "mounting a small tmpfs needs root");
     // 16 blocks of 4 KiB. Each file is rounded up to whole blocks; its 32-byte
     // entry is counted in the target directory, rounded up to blocks; a level
     // made takes a block of its own and an entry in the level above it.
@@ -81,8 +84,7 @@ TEST(FreeSpace, FilesAndTheirEntriesRoundedToBlocksMustFitTheTarget)
         SCOPED_TRACE(row.szName);
         TempDir dir;
         SmallDisk disk(dir / "small");
-        if (!disk.Mounted())
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Why();
+        KORM_REQUIRE("a tmpfs mount", disk.Mounted() ? "" : "cannot mount a tmpfs here: " + disk.Why());
         WriteFile(dir / "KORMIDEX.EXE", Package(PlaceholderStub(), row.files, {}));
         RunOptions opts;
         opts.strCwd = dir.Path();

@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "dosbox_runner.h"
+#include "support/require.h"
 
 namespace freedos {
 
@@ -151,14 +152,6 @@ std::string ScreenText(const std::string& sVideoMemory);
 }  // namespace freedos
 
 // Skips the test when QEMU or mtools are missing; in CI (CI set) that is a failure.
-#define KORM_REQUIRE_FREEDOS()                                                \
-    do {                                                                      \
-        std::string sReason_ = ::freedos::UnavailableReason();                \
-        if (!sReason_.empty()) {                                              \
-            if (std::getenv("CI") != nullptr)                                 \
-                FAIL() << "FreeDOS in QEMU is required in CI: " << sReason_;  \
-            GTEST_SKIP() << sReason_;                                         \
-        }                                                                     \
-    } while (0)
+#define KORM_REQUIRE_FREEDOS() KORM_REQUIRE("FreeDOS in QEMU", ::freedos::UnavailableReason())
 
 #endif

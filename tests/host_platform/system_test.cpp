@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/require.h"
+
 namespace host_test {
 namespace {
 
@@ -111,8 +113,7 @@ TEST_F(HostSystem, HandlesDoNotLeakIntoTheInterpreter)
 
 TEST_F(HostSystem, WaitsForARealShell)
 {
-    if (access("/bin/sh", X_OK) != 0)
-        GTEST_SKIP() << "/bin/sh is not available";
+    KORM_REQUIRE("/bin/sh", access("/bin/sh", X_OK) == 0 ? "" : "/bin/sh is not available");
     EnvGuard comspec("COMSPEC", "/bin/sh");
     StdinFrom in("");
     EXPECT_EQ(plat::system("sleep 0.2; printf done > out.txt; exit 3"), 0);
@@ -227,8 +228,7 @@ struct WaitBreakCase {
 
 TEST_F(HostSystem, BreaksWhileTheInterpreterRunsGoToIt)
 {
-    if (access("/bin/sh", X_OK) != 0)
-        GTEST_SKIP() << "/bin/sh is not available";
+    KORM_REQUIRE("/bin/sh", access("/bin/sh", X_OK) == 0 ? "" : "/bin/sh is not available");
     const WaitBreakCase aCases[] = {
         {"program broken by a break meant for the command", false, plat::SYSTEM_RAN},
         {"program broken with the command by a keyboard break", true, plat::SYSTEM_BROKEN},

@@ -378,9 +378,11 @@ TEST_F(CommandRunnerTest, NoMemoryForWorkBuffersStopsTheRun)
     }
 }
 
-// Every allocation of a run that copies and prompts may fail: the run then
-// stops with RUN_NO_MEMORY, or goes on exactly as without the failure.
-TEST_F(CommandRunnerTest, EachAllocationFailureStopsOrChangesNothing)
+// Every allocation of a run that copies and prompts is a work buffer of the
+// runner or of the disk prompt: a failure of any one stops the run with
+// RUN_NO_MEMORY before the command, having printed no more than the run
+// without the failure.
+TEST_F(CommandRunnerTest, EachAllocationFailureStopsTheRunBeforeTheCommand)
 {
     auto Prepare = [] {
         fake::AddDirectory("C:\\SETUP\\");
@@ -392,22 +394,17 @@ TEST_F(CommandRunnerTest, EachAllocationFailureStopsOrChangesNothing)
     Prepare();
     ASSERT_EQ(Execute("C:\\SETUP\\", cmds), RUN_DONE);
     const std::string sStdout = fake::Stdout();
-    const Lines lines = fake::SystemLines();
     ASSERT_EQ(sStdout, Prompt("Disk 2"));
     const int nAllocations = fake::CallCount(fake::OP_MALLOC);
+    ASSERT_GT(nAllocations, 0);
     for (int n = 1; n <= nAllocations; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n));
         fake::Reset();
         Prepare();
         fake::FailCall(fake::OP_MALLOC, n);
-        int rc = Execute("C:\\SETUP\\", cmds);
-        if (rc == RUN_DONE) {
-            EXPECT_EQ(fake::Stdout(), sStdout);
-            EXPECT_EQ(fake::SystemLines(), lines);
-        } else {
-            EXPECT_EQ(rc, RUN_NO_MEMORY);
-            EXPECT_EQ(std::count(fake::SystemLines().begin(), fake::SystemLines().end(), "RUN"), 0);
-        }
+        EXPECT_EQ(Execute("C:\\SETUP\\", cmds), RUN_NO_MEMORY);
+        EXPECT_EQ(std::count(fake::SystemLines().begin(), fake::SystemLines().end(), "RUN"), 0);
+        EXPECT_EQ(sStdout.substr(0, fake::Stdout().size()), fake::Stdout());
         FinishRow();
     }
 }

@@ -357,7 +357,8 @@ TEST_F(ScriptReaderTest, NeededFileNamesFollowTheSameRules)
 struct TextCase {
     const char* szName;
     std::string sScript;
-    int nResult;            // of the pass that meets the fault
+    int nFilesResult;       // of the file pass, which stops at the header after [files]
+    int nResult;            // of the command pass, which reads the whole script
     const char* szMessage;  // the one line on standard error
 };
 
@@ -365,19 +366,24 @@ struct TextCase {
 TEST_F(ScriptReaderTest, ScriptsThatAreNoTextAreRefused)
 {
     const TextCase cases[] = {
-        {"nul_byte_in_the_files_section", "[files]\na=A.DAT\nb=B.D\0AT\n[Command1]\n"s,
+        {"nul_byte_in_the_files_section", "[files]\na=A.DAT\nb=B.D\0AT\n[Command1]\n"s, READ_REFUSED,
          READ_REFUSED, "pack script \"SETUP.INI\" holds a NUL byte on line 3\n"},
-        {"nul_byte_after_a_crlf_line", "[files]\r\na=A.DAT\r\n\0\r\n"s, READ_REFUSED,
+        {"nul_byte_after_a_crlf_line", "[files]\r\na=A.DAT\r\n\0\r\n"s, READ_REFUSED, READ_REFUSED,
          "pack script \"SETUP.INI\" holds a NUL byte on line 3\n"},
         {"nul_byte_in_a_long_line", "[files]\n" + std::string(300, 'k') + std::string(1, '\0') + "\n",
-         READ_REFUSED, "pack script \"SETUP.INI\" holds a NUL byte on line 2\n"},
-        {"cr_only_line_ends", "[files]\ra=A.DAT\rb=B.DAT\r", READ_REFUSED,
+         READ_REFUSED, READ_REFUSED, "pack script \"SETUP.INI\" holds a NUL byte on line 2\n"},
+        {"nul_byte_in_a_command_section", "[files]\na=A.DAT\n[Command1]\nCmdLine=g\0o\n"s, READ_DONE,
+         READ_REFUSED, "pack script \"SETUP.INI\" holds a NUL byte on line 4\n"},
+        {"cr_only_line_ends", "[files]\ra=A.DAT\rb=B.DAT\r", READ_REFUSED, READ_REFUSED,
          "pack script \"SETUP.INI\" holds a CR without LF on line 1\n"},
         {"cr_only_after_lf_lines", "; made on two systems\n[files]\na=A.DAT\rb=B.DAT\n", READ_REFUSED,
-         "pack script \"SETUP.INI\" holds a CR without LF on line 3\n"},
-        {"binary_junk", "MZ\x90\0\x03\0\0\0[files]\n"s, READ_REFUSED,
+         READ_REFUSED, "pack script \"SETUP.INI\" holds a CR without LF on line 3\n"},
+        {"cr_only_in_a_command_section", "[files]\na=A.DAT\n[Command1]\nCmdLine=go\rx\n", READ_DONE,
+         READ_REFUSED, "pack script \"SETUP.INI\" holds a CR without LF on line 4\n"},
+        {"binary_junk", "MZ\x90\0\x03\0\0\0[files]\n"s, READ_REFUSED, READ_REFUSED,
          "pack script \"SETUP.INI\" holds a NUL byte on line 1\n"},
-        {"read_failure_in_the_script", "", READ_IO_ERROR, "cannot read pack script \"SETUP.INI\"\n"},
+        {"read_failure_in_the_script", "", READ_IO_ERROR, READ_IO_ERROR,
+         "cannot read pack script \"SETUP.INI\"\n"},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -393,13 +399,12 @@ TEST_F(ScriptReaderTest, ScriptsThatAreNoTextAreRefused)
         int rcFiles = HowManyFilesToPack(kScript, nullptr, &nFiles);
         std::string sAfterFiles = fake::Stderr();
         int rcCommands = HowManyCommandsToPack(kScript, nullptr, &nCommands);
-        // The command reader reads the whole script; the file reader meets the
-        // fault where it lies in the file section.
+        EXPECT_EQ(rcFiles, c.nFilesResult);
         EXPECT_EQ(rcCommands, c.nResult);
-        EXPECT_TRUE(rcFiles == c.nResult || rcFiles == READ_DONE);
-        const std::string sOne = rcFiles == READ_DONE ? fake::Stderr() : sAfterFiles;
+        // The first pass that meets the fault prints the line.
+        const std::string sOne = c.nFilesResult == READ_DONE ? fake::Stderr() : sAfterFiles;
         EXPECT_EQ(sOne.substr(0, std::string(c.szMessage).size()), c.szMessage) << fake::Stderr();
-        EXPECT_EQ(unit::LineCount(sAfterFiles), rcFiles == READ_DONE ? 0u : 1u) << sAfterFiles;
+        EXPECT_EQ(unit::LineCount(sAfterFiles), c.nFilesResult == READ_DONE ? 0u : 1u) << sAfterFiles;
         FinishRow();
     }
 }

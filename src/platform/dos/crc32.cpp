@@ -1,37 +1,29 @@
-// CRC-32 of the zip format, a byte at a time through a table of 256
-// remainders (1 KiB). The table is built on the first call rather than
-// stored: every package carries this program, so its bytes are paid for on
-// every disk, while building the table takes a few milliseconds once. A
-// bitwise CRC (no table) costs twenty times the extraction itself on a 386.
+// CRC-32 of the zip format, four bits at a time through a table of 16
+// remainders (64 bytes). The table of 256 remainders of a byte at a time
+// would take 1 KiB of the data segment, which the program holds while a
+// command runs, for half the work per byte; a bitwise CRC (no table) costs
+// twenty times the extraction itself on a 386.
 #include "platform/platform.h"
 
 namespace plat {
 namespace {
 
-uint32_t s_aulTable[256];
-bool s_bTableReady = false;
-
-void BuildTable()
-{
-    for (uint16_t i = 0; i < 256; ++i) {
-        uint32_t ul = i;
-        for (int k = 0; k < 8; ++k)
-            ul = (ul & 1u) != 0 ? (ul >> 1) ^ 0xEDB88320u : ul >> 1;
-        s_aulTable[i] = ul;
-    }
-    s_bTableReady = true;
-}
+const uint32_t s_aulTable[16] = {
+    0x00000000u, 0x1DB71064u, 0x3B6E20C8u, 0x26D930ACu, 0x76DC4190u, 0x6B6B51F4u, 0x4DB26158u, 0x5005713Cu,
+    0xEDB88320u, 0xF00F9344u, 0xD6D6A3E8u, 0xCB61B38Cu, 0x9B64C2B0u, 0x86D3D2D4u, 0xA00AE278u, 0xBDBDF21Cu,
+};
 
 }  // namespace
 
 uint32_t crc32(uint32_t ulCrc, const void* p, uint16_t unCount)
 {
-    if (!s_bTableReady)
-        BuildTable();
     const unsigned char* pb = static_cast<const unsigned char*>(p);
     uint32_t ul = ~ulCrc;
-    while (unCount-- != 0)
-        ul = s_aulTable[(ul ^ *pb++) & 0xFFu] ^ (ul >> 8);
+    while (unCount-- != 0) {
+        ul ^= *pb++;
+        ul = s_aulTable[ul & 0x0Fu] ^ (ul >> 4);
+        ul = s_aulTable[ul & 0x0Fu] ^ (ul >> 4);
+    }
     return ~ul;
 }
 

@@ -8,8 +8,10 @@
 #include <stdint.h>
 
 // Room kept above the small blocks while a command runs, so that small
-// blocks can still be had if the rest does not come back.
-enum { LENT_RESERVE = 2048 };
+// blocks can still be had if the rest does not come back: a step takes at
+// most a copy of its disk names and of its needed files (256 bytes each)
+// and one target path (128 + 13) at a time, some 660 bytes with headers.
+enum { LENT_RESERVE = 1024 };
 
 // What was lent: the top of the small blocks (HeapLowTop) and where the
 // block was cut.

@@ -9,6 +9,7 @@
 #include "unpack/install_run.h"
 #include "unpack/package_faults.h"
 #include "unpack/package_loader.h"
+#include "unpack/run_report.h"
 #include "unpack/target_dir.h"
 #include "unpack/target_path.h"
 

@@ -2,7 +2,7 @@
 
 #include "package/name_rules.h"
 #include "platform/platform.h"
-#include "unpack/install_run.h"
+#include "unpack/run_report.h"
 #include "unpack/target_path.h"
 
 namespace {

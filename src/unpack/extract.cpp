@@ -15,31 +15,6 @@
 
 namespace {
 
-int StatusOfRun(int rc)
-{
-    switch (rc) {
-    case RUN_DONE:
-        return UNPACK_DONE;
-    case RUN_INPUT_ENDED:
-        plat::eprintf("standard input ended at the disk prompt; no further command was run\n");
-        return UNPACK_INPUT_ENDED;
-    case RUN_BROKEN:
-        ReportInterrupted();
-        return UNPACK_INTERRUPTED;
-    case RUN_NO_INTERPRETER:
-        return UNPACK_NO_INTERPRETER;  // the runner has named COMSPEC and why
-    case RUN_WRITE_FAILED:
-        return UNPACK_IO_ERROR;  // the runner has named the file
-    case RUN_MEMORY_LOST:
-        plat::eprintf("the command interpreter did not give the program's memory back;"
-                      " no further command was run\n");
-        return UNPACK_NO_MEMORY;
-    default:
-        plat::eprintf("not enough memory to run the commands\n");
-        return UNPACK_NO_MEMORY;
-    }
-}
-
 // Looks once into the target directory for every name that will be
 // written; UNPACK_DONE when none is taken. A record of size 0 writes
 // nothing, so a name taken only by such a record is no obstacle. The line
@@ -202,8 +177,7 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
         // Commands run with the package closed.
         ClosePackage(&pkg);
         if (nStatus == UNPACK_DONE)
-            nStatus = StatusOfRun(ExecuteFile(szTargetPath, run.szTargetDir, pkg.tables.pmed,
-                                              pkg.tables.nCmdCount));
+            nStatus = ExecuteFile(szTargetPath, run.szTargetDir, pkg.tables.pmed, pkg.tables.nCmdCount);
     }
     // From the final clean-up on, a break no longer changes the outcome.
     plat::holdbreaks();

@@ -15,6 +15,12 @@
 
 namespace {
 
+int TargetUnreadable(const char* szTargetDir)
+{
+    plat::eprintf("cannot read the target directory \"%s\"\n", szTargetDir);
+    return UNPACK_IO_ERROR;
+}
+
 // Looks once into the target directory for every name that will be
 // written; UNPACK_DONE when none is taken. A record of size 0 writes
 // nothing, so a name taken only by such a record is no obstacle. The line
@@ -28,8 +34,7 @@ int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount
                                         static_cast<uint16_t>(nCount - nFrom), sizeof(FILEHEADER), szFound,
                                         sizeof szFound);
         if (nFound < 0) {
-            plat::eprintf("cannot read the target directory \"%s\"\n", pRun->szTargetDir);
-            return UNPACK_IO_ERROR;
+            return TargetUnreadable(pRun->szTargetDir);
         }
         if (nFound >= nCount - nFrom)
             return UNPACK_DONE;
@@ -57,19 +62,9 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
         plat::eprintf("cannot create \"%s\"\n", szPath);
         return UNPACK_CANNOT_CREATE;
     }
-    int nStatus = UNPACK_DONE;
-    switch (CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize, pulCrc)) {
-    case CHUNKS_READ_FAILED:
-        nStatus = ReportContentsUnreadable(szPath);
-        break;
-    case CHUNKS_WRITE_FAILED:
-        plat::eprintf("cannot write \"%s\"\n", szPath);
-        nStatus = UNPACK_IO_ERROR;
-        break;
-    default:
-        break;
-    }
-    if (CloseOutput(nThisHandle, nullptr) != 0 && nStatus == UNPACK_DONE) {
+    int rcCopy = CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize, pulCrc);
+    int nStatus = rcCopy == CHUNKS_READ_FAILED ? ReportContentsUnreadable(szPath) : UNPACK_DONE;
+    if ((CloseOutput(nThisHandle, nullptr) != 0 || rcCopy == CHUNKS_WRITE_FAILED) && nStatus == UNPACK_DONE) {
         plat::eprintf("cannot write \"%s\"\n", szPath);
         nStatus = UNPACK_IO_ERROR;
     }
@@ -99,18 +94,6 @@ int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* 
     return UNPACK_DONE;
 }
 
-int StatusOfTarget(int rc)
-{
-    switch (rc) {
-    case TARGET_READY:
-        return UNPACK_DONE;
-    case TARGET_NO_MEMORY:
-        return UNPACK_NO_MEMORY;
-    default:
-        return UNPACK_CANNOT_CREATE;
-    }
-}
-
 // Makes szTargetDir (a block, now the run's) the run's target, with one path
 // buffer for every output file, so that clean-up needs no memory of its own.
 int TakeTargetDir(INSTALLRUN* pRun, char* szTargetDir)
@@ -119,8 +102,7 @@ int TakeTargetDir(INSTALLRUN* pRun, char* szTargetDir)
     // Every removal goes through the directory itself, wherever a command moves it.
     pRun->nTargetDir = plat::holddir(szTargetDir);
     if (pRun->nTargetDir < 0) {
-        plat::eprintf("cannot read the target directory \"%s\"\n", szTargetDir);
-        return UNPACK_IO_ERROR;
+        return TargetUnreadable(szTargetDir);
     }
     pRun->szPath = static_cast<char*>(plat::malloc(plat::strlen(szTargetDir) + FILE_NAME_SIZE));
     if (pRun->szPath == nullptr) {
@@ -138,7 +120,7 @@ int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* 
 {
     uint16_t nCount = pPkg->tables.nCount;
     TARGETPLAN plan;
-    int nStatus = StatusOfTarget(PlanTarget(szTargetPath, &plan));
+    int nStatus = PlanTarget(szTargetPath, &plan);
     // A target that does not exist yet holds nothing under the output names.
     if (nStatus == UNPACK_DONE && plan.nToMake == 0) {
         nStatus = TakeTargetDir(pRun, plan.szExisting);
@@ -151,7 +133,7 @@ int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* 
                                  pRun->pfh, nCount);
     if (nStatus == UNPACK_DONE && plan.nToMake != 0) {
         char* szTargetDir = nullptr;
-        nStatus = StatusOfTarget(PrepareTarget(&plan, &szTargetDir, &pRun->made));
+        nStatus = PrepareTarget(&plan, &szTargetDir, &pRun->made);
         if (nStatus == UNPACK_DONE)
             nStatus = TakeTargetDir(pRun, szTargetDir);
     }

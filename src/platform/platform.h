@@ -219,6 +219,8 @@ void pollbreak();
 // Formatted output to standard output (printf) and standard error (eprintf).
 // Conversions: %s (null prints "(null)"; a byte below 20h or 7Fh in it prints
 // as <HH>, its value in two upper-case hex digits), %c, %d, %u, %ld, %lu, %%.
+// Both return the number of characters, or -1 when the text could not be
+// written whole (a closed pipe, a full disk).
 int printf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 int eprintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 

@@ -8,6 +8,25 @@
 
 namespace {
 
+// -1 once any line of the listing could not be written.
+int s_nShown = 0;
+
+// A listing that did not reach standard output is no listing: the run ends
+// as a failed write unless it failed already.
+int StatusOfListing(int nStatus)
+{
+    if (s_nShown >= 0 || nStatus != UNPACK_DONE)
+        return nStatus;
+    plat::eprintf("cannot write to standard output\n");
+    return UNPACK_IO_ERROR;
+}
+
+void Note(int nWritten)
+{
+    if (nWritten < 0)
+        s_nShown = -1;
+}
+
 // Reads the head (checked against its CRC when there are checksums), then
 // every file; *pbHead is 1 for a damaged head, *pnDamaged the first damaged
 // file or nCount. UNPACK_DONE or UNPACK_IO_ERROR.
@@ -29,8 +48,8 @@ int CheckAll(const char* szFile, const LOADEDPACKAGE* p, int* pbHead, uint16_t* 
             szVerdict = FileMatches(&p->ck, i, ulCrc) ? "ok" : "damaged";
         if (!FileMatches(&p->ck, i, ulCrc) && *pnDamaged == pt->nCount)
             *pnDamaged = i;
-        plat::printf("file \"%s\" %lu bytes: %s\n", pfh->szFileName,
-                     static_cast<unsigned long>(pfh->ulSize), szVerdict);
+        Note(plat::printf("file \"%s\" %lu bytes: %s\n", pfh->szFileName,
+                          static_cast<unsigned long>(pfh->ulSize), szVerdict));
     }
     return UNPACK_DONE;
 }
@@ -45,13 +64,14 @@ int TestPackage(const char* szFile)
         return nStatus;
     int bHead = 0;
     uint16_t nDamaged = 0;
+    s_nShown = 0;
     nStatus = CheckAll(szFile, &pkg, &bHead, &nDamaged);
     if (nStatus == UNPACK_DONE && bHead)
         nStatus = ReportHeadDamaged(szFile);
     else if (nStatus == UNPACK_DONE && nDamaged < pkg.tables.nCount)
         nStatus = ReportFileDamaged(pkg.tables.pfh[nDamaged].szFileName);
     UnloadPackage(&pkg);
-    return nStatus;
+    return StatusOfListing(nStatus);
 }
 
 int ListPackage(const char* szFile)
@@ -61,15 +81,16 @@ int ListPackage(const char* szFile)
     if (nStatus != UNPACK_DONE)
         return nStatus;
     const PACKAGETABLES* pt = &pkg.tables;
+    s_nShown = 0;
     for (uint16_t i = 0; i < pt->nCount; ++i)
-        plat::printf("file \"%s\" %lu bytes\n", pt->pfh[i].szFileName,
-                     static_cast<unsigned long>(pt->pfh[i].ulSize));
+        Note(plat::printf("file \"%s\" %lu bytes\n", pt->pfh[i].szFileName,
+                          static_cast<unsigned long>(pt->pfh[i].ulSize)));
     for (uint16_t i = 0; i < pt->nCmdCount; ++i) {
         const MYEXEDATA* p = &pt->pmed[i];
-        plat::printf("command %u: disks \"%s\" needs \"%s\" runs \"%s\"\n",
-                     static_cast<unsigned>(i + 1), p->szDiskName, p->szNeedFiles, p->szCommand);
+        Note(plat::printf("command %u: disks \"%s\" needs \"%s\" runs \"%s\"\n",
+                          static_cast<unsigned>(i + 1), p->szDiskName, p->szNeedFiles, p->szCommand));
     }
-    plat::printf("checksums: %s\n", pkg.ck.bChecksums ? "yes" : "no");
+    Note(plat::printf("checksums: %s\n", pkg.ck.bChecksums ? "yes" : "no"));
     UnloadPackage(&pkg);
-    return UNPACK_DONE;
+    return StatusOfListing(UNPACK_DONE);
 }

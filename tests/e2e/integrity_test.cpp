@@ -157,6 +157,33 @@ TEST(Integrity, ListModeOutputIsExact)
     }
 }
 
+// A listing that cannot reach standard output (a full disk, a closed
+// handle) is a failed write, not a listing shown.
+TEST(Integrity, ListingThatCannotBeWrittenIsAFailure)
+{
+    TempDir dir;
+    WriteFile(dir / "KORMIDEX.EXE", PackedPackage());
+    struct Row {
+        const char* szName;
+        const char* szMode;
+        const char* szRedirect;
+    };
+    const std::vector<Row> rows = {
+        {"-L into a full device", "-L", ">/dev/full"},
+        {"-T into a full device", "-T", ">/dev/full"},
+        {"-L with standard output closed", "-L", ">&-"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szName);
+        RunOptions opts;
+        opts.strCwd = dir.Path();
+        opts.args = {"-c", std::string("exec \"$0\" ") + row.szMode + " " + row.szRedirect, PackExe()};
+        Result r = support::Run("/bin/sh", opts);
+        EXPECT_EQ(6, r.nStatus);
+        ExpectOneErrorLine(r, "cannot write to standard output");
+    }
+}
+
 TEST(Integrity, DamagedPackageInstallsNothingAndRunsNothing)
 {
     const std::string strGood = PackedPackage();

@@ -11,12 +11,13 @@ struct Sink {
     char achBuf[128];
     size_t nUsed;
     int nTotal;
+    bool bFailed;  // a piece could not be written
 };
 
 void Flush(Sink* pSink)
 {
-    if (pSink->nUsed != 0)
-        ConsoleWrite(pSink->nStream, pSink->achBuf, pSink->nUsed);
+    if (pSink->nUsed != 0 && ConsoleWrite(pSink->nStream, pSink->achBuf, pSink->nUsed) < 0)
+        pSink->bFailed = true;
     pSink->nUsed = 0;
 }
 
@@ -77,6 +78,7 @@ int Format(int nStream, const char* szFormat, va_list args)
     sink.nStream = nStream;
     sink.nUsed = 0;
     sink.nTotal = 0;
+    sink.bFailed = false;
     for (const char* p = szFormat; *p != '\0'; ++p) {
         if (*p != '%') {
             Put(&sink, *p);
@@ -114,7 +116,7 @@ int Format(int nStream, const char* szFormat, va_list args)
         }
     }
     Flush(&sink);
-    return sink.nTotal;
+    return sink.bFailed ? -1 : sink.nTotal;
 }
 
 }  // namespace

@@ -221,8 +221,22 @@ LiteralSymbol:                  # DX = the symbol, CL = its code's length
     addl %ecx, %ebx
     cmpw $256, %dx
     jae LengthOrEnd
-    movb %dl, %al
-    stosb
+    movb %dl, %es:(%di)
+    incw %di
+    shrl %cl, %eax              # at least 15 bits left: a second symbol
+    movw %ax, %si
+    andw $(1 << LITERAL_BITS) - 1, %si
+    addw %si, %si
+    movw s_literalTree+TREE_TABLE(%si), %dx
+    movb %dl, %cl
+    andb $15, %cl
+    jz LongLiteral
+    shrw $4, %dx
+    addl %ecx, %ebx
+    cmpw $256, %dx
+    jae LengthOrEnd             # at least 5 bits left for the length's extra bits
+    movb %dl, %es:(%di)
+    incw %di
     jmp NextSymbol
 LongLiteral:
     movw $s_literalTree, %si

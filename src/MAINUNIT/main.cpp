@@ -1,4 +1,4 @@
-#include "MAINUNIT/command_line.h"
+#include "MAINUNIT/run_installer.h"
 
 // Only a wrapper: the whole program lies in RunInstaller, so that unit tests
 // can run it with argument vectors of their own, and the backend's start-up

@@ -82,8 +82,7 @@ int StatusOfPass(const char* szIni, int rc, bool bCounting, uint16_t nFilled, ui
 // same inputs give the same package. The exit status.
 int NewTable(const char* szIni, void** pp, size_t nBytes)
 {
-    // One spare byte keeps an empty table a valid block.
-    *pp = plat::malloc(nBytes + 1);
+    *pp = plat::malloc(nBytes);
     if (*pp == nullptr) {
         plat::eprintf("not enough memory for the tables of pack script \"%s\"\n", szIni);
         return EXIT_NO_MEMORY;

@@ -2,7 +2,7 @@
 
 #include <stdint.h>
 
-#include "package/file_names.h"
+#include "package/records.h"
 #include "platform/platform.h"
 
 const char g_szNewPackageName[] = "KORMIDEX.$$$";

@@ -1,7 +1,7 @@
 #include "pack/package_writer.h"
 
 #include "package/checksum_trailer.h"
-#include "package/file_names.h"
+#include "package/records.h"
 #include "package/marker.h"
 #include "package/transfer.h"
 #include "pack/new_package.h"

@@ -1,7 +1,7 @@
 #include "pack/script_reader.h"
 
-#include "package/file_names.h"
-#include "package/names.h"
+#include "package/records.h"
+#include "package/name_rules.h"
 #include "platform/platform.h"
 
 namespace {
@@ -156,16 +156,15 @@ void ReportTooMany(const char* szWhat, const char* szIniFile)
 
 char* stristr(const char* s1, const char* s2)
 {
-    char c1[WORK_SIZE];
-    char c2[WORK_SIZE];
-    size_t n1 = plat::strlen(s1);
-    size_t n2 = plat::strlen(s2);
-    if (n1 >= WORK_SIZE || n2 >= WORK_SIZE)
-        return nullptr;
-    plat::strupr(plat::strcpy(c1, s1));
-    plat::strupr(plat::strcpy(c2, s2));
-    char* pFound = plat::strstr(c1, c2);
-    return pFound == nullptr ? nullptr : const_cast<char*>(s1) + (pFound - c1);
+    for (const char* p = s1;; ++p) {
+        size_t i = 0;
+        while (s2[i] != '\0' && plat::upcase(p[i]) == plat::upcase(s2[i]))
+            ++i;
+        if (s2[i] == '\0')
+            return const_cast<char*>(p);
+        if (*p == '\0')
+            return nullptr;
+    }
 }
 
 int GetFileHeaderInfo(const char* szFile, PFILEHEADER pfh, FileType ftThis)

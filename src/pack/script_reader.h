@@ -37,7 +37,7 @@ enum {
 int GetFileHeaderInfo(const char* szFile, PFILEHEADER pfh, FileType ftThis);
 
 // The first place in s1 where s2 occurs, ignoring the case of a to z; null
-// when there is none. Both strings are shorter than 1,024 characters.
+// when there is none. Compares in place.
 char* stristr(const char* s1, const char* s2);
 
 #endif

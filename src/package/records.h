@@ -7,6 +7,10 @@
 
 #include "package/marker.h"
 
+// The fixed names of the package and of its stub, both in the current directory.
+extern const char g_szPackageName[];  // "KORMIDEX.EXE"
+extern const char g_szStubName[];     // "pack.exe"
+
 enum FileType : uint16_t { ft_ImportantIni = 1, ft_Normal = 2 };
 
 enum {

@@ -226,7 +226,9 @@ int eprintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 // Console input is line-buffered: the first call waits for Enter.
 int getchar();
 
-// The free store; malloc returns null when it is exhausted.
+// The free store; malloc returns null when it is exhausted. malloc(0)
+// gives a block of its own like any other size (an empty table is a valid
+// block, freed as usual).
 void* malloc(size_t nSize);
 void free(void* pBlock);
 // A block of nSize bytes for the transfer buffer, placed where reads and
@@ -247,10 +249,12 @@ char* strcat(char* szDst, const char* szSrc);
 int strcmp(const char* sz1, const char* sz2);
 char* strchr(const char* sz, int c);
 char* strstr(const char* szHay, const char* szNeedle);
+// c as A to Z when it is a to z; every other byte stays.
+char upcase(char c);
+// Whether c is one of the letters A to Z or a to z.
+bool isletter(char c);
 // a to z become A to Z in place; every other byte stays. Returns sz.
 char* strupr(char* sz);
-// The standard tokenizer, with one hidden position shared by all callers.
-char* strtok(char* sz, const char* szDelimiters);
 void* memcpy(void* pDst, const void* pSrc, size_t n);
 void* memset(void* pDst, int c, size_t n);
 int memcmp(const void* p1, const void* p2, size_t n);

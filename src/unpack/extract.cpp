@@ -1,44 +1,24 @@
 #include "unpack/extract.h"
 
-#include "package/names.h"
+#include "package/name_rules.h"
 #include "package/records.h"
 #include "package/transfer.h"
 #include "platform/platform.h"
 #include "unpack/command_runner.h"
-#include "unpack/extract_checks.h"
 #include "unpack/free_space.h"
 #include "unpack/install_run.h"
-#include "unpack/locate_status.h"
-#include "unpack/locator.h"
-#include "unpack/package_check.h"
+#include "unpack/package_faults.h"
+#include "unpack/package_loader.h"
+#include "unpack/run_report.h"
 #include "unpack/target_dir.h"
 #include "unpack/target_path.h"
 
 namespace {
 
-int StatusOfRun(int rc)
+int TargetUnreadable(const char* szTargetDir)
 {
-    switch (rc) {
-    case RUN_DONE:
-        return UNPACK_DONE;
-    case RUN_INPUT_ENDED:
-        plat::eprintf("standard input ended at the disk prompt; no further command was run\n");
-        return UNPACK_INPUT_ENDED;
-    case RUN_BROKEN:
-        ReportInterrupted();
-        return UNPACK_INTERRUPTED;
-    case RUN_NO_INTERPRETER:
-        return UNPACK_NO_INTERPRETER;  // the runner has named COMSPEC and why
-    case RUN_WRITE_FAILED:
-        return UNPACK_IO_ERROR;  // the runner has named the file
-    case RUN_MEMORY_LOST:
-        plat::eprintf("the command interpreter did not give the program's memory back;"
-                      " no further command was run\n");
-        return UNPACK_NO_MEMORY;
-    default:
-        plat::eprintf("not enough memory to run the commands\n");
-        return UNPACK_NO_MEMORY;
-    }
+    plat::eprintf("cannot read the target directory \"%s\"\n", szTargetDir);
+    return UNPACK_IO_ERROR;
 }
 
 // Looks once into the target directory for every name that will be
@@ -54,8 +34,7 @@ int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount
                                         static_cast<uint16_t>(nCount - nFrom), sizeof(FILEHEADER), szFound,
                                         sizeof szFound);
         if (nFound < 0) {
-            plat::eprintf("cannot read the target directory \"%s\"\n", pRun->szTargetDir);
-            return UNPACK_IO_ERROR;
+            return TargetUnreadable(pRun->szTargetDir);
         }
         if (nFound >= nCount - nFrom)
             return UNPACK_DONE;
@@ -83,20 +62,9 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
         plat::eprintf("cannot create \"%s\"\n", szPath);
         return UNPACK_CANNOT_CREATE;
     }
-    int nStatus = UNPACK_DONE;
-    switch (CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize, pulCrc)) {
-    case CHUNKS_READ_FAILED:
-        plat::eprintf("cannot read the contents of \"%s\" from the package\n", szPath);
-        nStatus = UNPACK_IO_ERROR;
-        break;
-    case CHUNKS_WRITE_FAILED:
-        plat::eprintf("cannot write \"%s\"\n", szPath);
-        nStatus = UNPACK_IO_ERROR;
-        break;
-    default:
-        break;
-    }
-    if (CloseOutput(nThisHandle, nullptr) != 0 && nStatus == UNPACK_DONE) {
+    int rcCopy = CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize, pulCrc);
+    int nStatus = rcCopy == CHUNKS_READ_FAILED ? ReportContentsUnreadable(szPath) : UNPACK_DONE;
+    if ((CloseOutput(nThisHandle, nullptr) != 0 || rcCopy == CHUNKS_WRITE_FAILED) && nStatus == UNPACK_DONE) {
         plat::eprintf("cannot write \"%s\"\n", szPath);
         nStatus = UNPACK_IO_ERROR;
     }
@@ -118,24 +86,12 @@ int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* 
         TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName);
         uint32_t ulCrc = 0;
         int nStatus = ExtractOne(nHandle, pRun, i, FileCrcSlot(pck, &ulCrc));
-        if (nStatus == UNPACK_DONE)
-            nStatus = CheckFileBytes(pck, i, pfh[i].szFileName, ulCrc);
+        if (nStatus == UNPACK_DONE && !FileMatches(pck, i, ulCrc))
+            nStatus = ReportFileDamaged(pfh[i].szFileName);
         if (nStatus != UNPACK_DONE)
             return nStatus;
     }
     return UNPACK_DONE;
-}
-
-int StatusOfTarget(int rc)
-{
-    switch (rc) {
-    case TARGET_READY:
-        return UNPACK_DONE;
-    case TARGET_NO_MEMORY:
-        return UNPACK_NO_MEMORY;
-    default:
-        return UNPACK_CANNOT_CREATE;
-    }
 }
 
 // Makes szTargetDir (a block, now the run's) the run's target, with one path
@@ -146,8 +102,7 @@ int TakeTargetDir(INSTALLRUN* pRun, char* szTargetDir)
     // Every removal goes through the directory itself, wherever a command moves it.
     pRun->nTargetDir = plat::holddir(szTargetDir);
     if (pRun->nTargetDir < 0) {
-        plat::eprintf("cannot read the target directory \"%s\"\n", szTargetDir);
-        return UNPACK_IO_ERROR;
+        return TargetUnreadable(szTargetDir);
     }
     pRun->szPath = static_cast<char*>(plat::malloc(plat::strlen(szTargetDir) + FILE_NAME_SIZE));
     if (pRun->szPath == nullptr) {
@@ -161,11 +116,11 @@ int TakeTargetDir(INSTALLRUN* pRun, char* szTargetDir)
 // the files fit the drive, then makes the target's missing levels and
 // extracts every file; an UNPACK_ result. Nothing is made before every
 // check has passed.
-int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t nCount,
-               const CHECKSUMS* pck)
+int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* pPkg)
 {
+    uint16_t nCount = pPkg->tables.nCount;
     TARGETPLAN plan;
-    int nStatus = StatusOfTarget(PlanTarget(szTargetPath, &plan));
+    int nStatus = PlanTarget(szTargetPath, &plan);
     // A target that does not exist yet holds nothing under the output names.
     if (nStatus == UNPACK_DONE && plan.nToMake == 0) {
         nStatus = TakeTargetDir(pRun, plan.szExisting);
@@ -178,78 +133,33 @@ int PlaceFiles(int nHandle, const char* szTargetPath, INSTALLRUN* pRun, uint16_t
                                  pRun->pfh, nCount);
     if (nStatus == UNPACK_DONE && plan.nToMake != 0) {
         char* szTargetDir = nullptr;
-        nStatus = StatusOfTarget(PrepareTarget(&plan, &szTargetDir, &pRun->made));
+        nStatus = PrepareTarget(&plan, &szTargetDir, &pRun->made);
         if (nStatus == UNPACK_DONE)
             nStatus = TakeTargetDir(pRun, szTargetDir);
     }
     if (nStatus == UNPACK_DONE)
-        nStatus = ExtractAll(nHandle, pRun, nCount, pck);
+        nStatus = ExtractAll(pPkg->nHandle, pRun, nCount, &pPkg->ck);
     ReleaseTargetPlan(&plan);
     return nStatus;
-}
-
-// Opens the package, checks it, its checksums and its head, places every
-// file, then runs the commands; an UNPACK_ result.
-int Install(const char* szTargetPath, const char* szFile, INSTALLRUN* pRun, uint16_t nCount,
-            PMYEXEDATA pmed, uint16_t nCmdCount, uint32_t ulPos)
-{
-    int nHandle = plat::open(szFile, plat::OPEN_READ);
-    if (nHandle < 0) {
-        plat::eprintf("cannot open package \"%s\"\n", szFile);
-        return UNPACK_NO_PACKAGE;
-    }
-    int32_t lLength = plat::filelength(nHandle);
-    int nStatus = UNPACK_DONE;
-    if (lLength < 0) {
-        plat::eprintf("cannot read package \"%s\"\n", szFile);
-        nStatus = UNPACK_IO_ERROR;
-    } else if (CheckPackageTables(szFile, pRun->pfh, nCount, pmed, nCmdCount, ulPos,
-                                  static_cast<uint32_t>(lLength))
-               != 0) {
-        nStatus = UNPACK_BAD_PACKAGE;
-    } else {
-        CHECKSUMS ck;
-        nStatus = PrepareExtraction(szFile, nHandle, static_cast<uint32_t>(lLength), pRun->pfh,
-                                    nCount, ulPos, &ck);
-        if (nStatus == UNPACK_DONE)
-            nStatus = PlaceFiles(nHandle, szTargetPath, pRun, nCount, &ck);
-        ReleaseChecksums(&ck);
-    }
-    plat::close(nHandle);
-    if (nStatus != UNPACK_DONE)
-        return nStatus;
-    return StatusOfRun(ExecuteFile(szTargetPath, pRun->szTargetDir, pmed, nCmdCount));
 }
 
 }  // namespace
 
 int UnpackFiles(const char* szTargetPath, const char* szFile)
 {
-    uint16_t nCount = 0;
-    uint16_t nCmdCount = 0;
-    uint32_t ulPos = 0;
-    int rc = GetFilesInfoAndStartPos(szFile, nullptr, &nCount, nullptr, &nCmdCount, &ulPos);
-    if (rc != LOCATE_FOUND)
-        return StatusOfLocate(rc, szFile);
-
-    // One spare byte keeps an empty table a valid block.
-    PFILEHEADER pfh = static_cast<PFILEHEADER>(
-        plat::malloc(static_cast<size_t>(nCount) * sizeof(FILEHEADER) + 1));
-    PMYEXEDATA pmed = static_cast<PMYEXEDATA>(
-        plat::malloc(static_cast<size_t>(nCmdCount) * sizeof(MYEXEDATA) + 1));
     INSTALLRUN run;
     TrackInstall(&run);
-    run.pfh = pfh;
-    int nStatus = UNPACK_DONE;
-    if (pfh == nullptr || pmed == nullptr) {
-        plat::eprintf("not enough memory for the tables of \"%s\"\n", szFile);
-        nStatus = UNPACK_NO_MEMORY;
-    } else {
-        rc = GetFilesInfoAndStartPos(szFile, pfh, &nCount, pmed, &nCmdCount, &ulPos);
-        if (rc != LOCATE_FOUND)
-            nStatus = StatusOfLocate(rc, szFile);
-        else
-            nStatus = Install(szTargetPath, szFile, &run, nCount, pmed, nCmdCount, ulPos);
+    LOADEDPACKAGE pkg;
+    int nStatus = LoadPackage(szFile, &pkg);
+    if (nStatus == UNPACK_DONE) {
+        run.pfh = pkg.tables.pfh;
+        nStatus = CheckHeadBytes(szFile, pkg.nHandle, pkg.tables.ulPayloadStart, &pkg.ck);
+        if (nStatus == UNPACK_DONE)
+            nStatus = PlaceFiles(szTargetPath, &run, &pkg);
+        // Commands run with the package closed.
+        ClosePackage(&pkg);
+        if (nStatus == UNPACK_DONE)
+            nStatus = ExecuteFile(szTargetPath, run.szTargetDir, pkg.tables.pmed, pkg.tables.nCmdCount);
     }
     // From the final clean-up on, a break no longer changes the outcome.
     plat::holdbreaks();
@@ -262,7 +172,6 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
     TrackInstall(nullptr);
     plat::free(run.szPath);
     plat::free(const_cast<char*>(run.szTargetDir));
-    plat::free(pmed);
-    plat::free(pfh);
+    UnloadPackage(&pkg);
     return nStatus;
 }

@@ -1,7 +1,7 @@
 #include "unpack/free_space.h"
 
 #include "platform/platform.h"
-#include "unpack/extract.h"
+#include "unpack/unpack_result.h"
 
 namespace {
 

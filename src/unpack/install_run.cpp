@@ -2,13 +2,12 @@
 
 #include "platform/platform.h"
 #include "unpack/entry_drives.h"
+#include "unpack/run_report.h"
 #include "unpack/target_path.h"
 
 namespace {
 
 INSTALLRUN* volatile g_pRun = nullptr;
-volatile bool g_bAfterBreak = false;
-volatile bool g_bStays = false;
 
 }  // namespace
 
@@ -19,8 +18,7 @@ void TrackInstall(INSTALLRUN* pRun)
         pRun->nOutput = -1;
         pRun->nTargetDir = -1;
         pRun->made.nBase = -1;
-        g_bAfterBreak = false;
-        g_bStays = false;
+        StartRunReport();
     }
     g_pRun = pRun;
 }
@@ -85,25 +83,11 @@ void RemoveExtracted(INSTALLRUN* pRun)
     }
 }
 
-void ReportStays(const char* szPath)
-{
-    if (g_bStays)
-        return;
-    g_bStays = true;
-    plat::eprintf("%scannot remove \"%s\", which this run made; it stays\n",
-                  g_bAfterBreak ? "interrupted; " : "", szPath);
-}
-
-bool SomethingStays()
-{
-    return g_bStays;
-}
-
 void CleanUpAfterBreak()
 {
     RestoreEntryDrives();
     INSTALLRUN* pRun = g_pRun;
-    g_bAfterBreak = true;
+    NoteBreak();
     if (pRun != nullptr) {
         // DOS must not remove a file that is still open.
         if (pRun->nOutput >= 0)
@@ -114,11 +98,6 @@ void CleanUpAfterBreak()
         RemoveExtracted(pRun);
         RemoveMadeLevels(&pRun->made);
     }
-    if (!g_bStays)
+    if (!SomethingStays())
         ReportInterrupted();
-}
-
-void ReportInterrupted()
-{
-    plat::eprintf("interrupted; the files extracted so far were removed\n");
 }

@@ -46,15 +46,6 @@ int RemoveInTarget(const INSTALLRUN* pRun, const char* szPath);
 // no failure). Callers hold breaks.
 void RemoveExtracted(INSTALLRUN* pRun);
 
-// The clean-up cannot remove szPath, which the run made: the first such
-// entry gets one line (after a break in place of the usual one).
-void ReportStays(const char* szPath);
-// Whether ReportStays has been called since the run was tracked.
-bool SomethingStays();
-
-// Prints the one line of an interrupted installation.
-void ReportInterrupted();
-
 // Called on a break: closes and removes the file being written, removes
 // the extracted files and the levels made, and prints one line. Uses no free
 // store. Nothing to remove when no run is tracked.

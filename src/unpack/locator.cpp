@@ -13,8 +13,7 @@ uint16_t ReadCount(const unsigned char* p)
 
 // Reads the counts and tables that follow the marker at offset a of a chunk
 // of nRead bytes. Nothing is copied from beyond the bytes read.
-int ReadTables(uint16_t a, int nRead, uint32_t ulChunkPos, PFILEHEADER pfh, uint16_t* pnCount,
-               PMYEXEDATA pmed, uint16_t* pnCmdCount, uint32_t* puStartPos)
+int ReadTables(uint16_t a, int nRead, uint32_t ulChunkPos, PACKAGETABLES* pt)
 {
     uint32_t ulRead = static_cast<uint32_t>(nRead);
     uint32_t q = a + static_cast<uint32_t>(MARKER_LENGTH);
@@ -30,22 +29,21 @@ int ReadTables(uint16_t a, int nRead, uint32_t ulChunkPos, PFILEHEADER pfh, uint
     uint32_t qCommands = q + ulFileBytes + COUNT_SIZE;
     if (qCommands + ulCmdBytes > ulRead)
         return LOCATE_TRUNCATED;
-    if ((pfh != nullptr && nCount > *pnCount) || (pmed != nullptr && nCmdCount > *pnCmdCount))
+    if ((pt->pfh != nullptr && nCount > pt->nCount) || (pt->pmed != nullptr && nCmdCount > pt->nCmdCount))
         return LOCATE_TOO_MANY;
-    if (pfh != nullptr)
-        plat::memcpy(pfh, g_buf + q, ulFileBytes);
-    if (pmed != nullptr)
-        plat::memcpy(pmed, g_buf + qCommands, ulCmdBytes);
-    *pnCount = nCount;
-    *pnCmdCount = nCmdCount;
-    *puStartPos = ulChunkPos + qCommands + ulCmdBytes;
+    if (pt->pfh != nullptr)
+        plat::memcpy(pt->pfh, g_buf + q, ulFileBytes);
+    if (pt->pmed != nullptr)
+        plat::memcpy(pt->pmed, g_buf + qCommands, ulCmdBytes);
+    pt->nCount = nCount;
+    pt->nCmdCount = nCmdCount;
+    pt->ulPayloadStart = ulChunkPos + qCommands + ulCmdBytes;
     return LOCATE_FOUND;
 }
 
 }  // namespace
 
-int GetFilesInfoAndStartPos(const char* szFile, PFILEHEADER pfh, uint16_t* pnCount,
-                            PMYEXEDATA pmed, uint16_t* pnCmdCount, uint32_t* puStartPos)
+int GetFilesInfoAndStartPos(const char* szFile, PACKAGETABLES* pt)
 {
     int nHandle = plat::open(szFile, plat::OPEN_READ);
     if (nHandle < 0)
@@ -76,7 +74,7 @@ int GetFilesInfoAndStartPos(const char* szFile, PFILEHEADER pfh, uint16_t* pnCou
             }
             uint16_t a = MemorySearcher(g_buf, szFind, static_cast<uint16_t>(nRead));
             if (a != 0) {
-                rc = ReadTables(a, nRead, ulPos, pfh, pnCount, pmed, pnCmdCount, puStartPos);
+                rc = ReadTables(a, nRead, ulPos, pt);
                 break;
             }
             ulPos += static_cast<uint32_t>(nRead);

@@ -16,10 +16,19 @@ enum {
     LOCATE_NO_MEMORY = 6    // the search string could not be taken
 };
 
-// Outputs are written only for LOCATE_FOUND. A null table is not copied; with
-// a table, *pnCount (or *pnCmdCount) on entry is the number of records it holds.
-int GetFilesInfoAndStartPos(const char* szFile, PFILEHEADER pfh, uint16_t* pnCount,
-                            PMYEXEDATA pmed, uint16_t* pnCmdCount, uint32_t* puStartPos);
+// The tables of a package and where its payload starts.
+typedef struct _tagPACKAGETABLES {
+    PFILEHEADER pfh;
+    uint16_t nCount;
+    PMYEXEDATA pmed;
+    uint16_t nCmdCount;
+    uint32_t ulPayloadStart;
+} PACKAGETABLES;
+
+// Fills *pt from the package szFile; written only for LOCATE_FOUND. A null
+// table is not copied; with a table, its count on entry is the number of
+// records it holds.
+int GetFilesInfoAndStartPos(const char* szFile, PACKAGETABLES* pt);
 
 // Offset of the first match of buf2sch in the unSize bytes at buf; 0 for no
 // match, and also for a match at offset 0. The last start tried is

@@ -1,54 +1,41 @@
 #include "unpack/package_check.h"
 
-#include "package/names.h"
+#include "package/name_rules.h"
 #include "platform/platform.h"
+#include "unpack/package_faults.h"
+#include "unpack/unpack_result.h"
 
 namespace {
-
-int Refuse(const char* szFile, const char* szWhy)
-{
-    plat::eprintf("\"%s\" is not a valid package: %s\n", szFile, szWhy);
-    return 1;
-}
 
 int RefuseRecord(const char* szFile, const char* szKind, unsigned uRecord, const char* szFault)
 {
     plat::eprintf("\"%s\" is not a valid package: %s record %u %s\n", szFile, szKind, uRecord,
                   szFault);
-    return 1;
+    return UNPACK_BAD_PACKAGE;
 }
 
 // 0 when every item of the comma-separated list szList (empty items are
 // skipped, as the runner skips them) is a safe name.
 int CheckNeededNames(const char* szList)
 {
-    const char* p = szList;
-    while (*p != '\0') {
-        size_t n = 0;
-        while (p[n] != '\0' && p[n] != ',')
-            ++n;
-        if (n != 0 && CheckSafeNameN(p, n) != NAME_OK)
+    size_t n = 0;
+    for (const char* p; (p = NextListItem(&szList, &n)) != nullptr;)
+        if (CheckSafeNameN(p, n) != NAME_OK)
             return 1;
-        p += n;
-        if (*p == ',')
-            ++p;
-    }
     return 0;
 }
 
 }  // namespace
 
-int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCount,
-                       const MYEXEDATA* pmed, uint16_t nCmdCount, uint32_t ulStartPos,
-                       uint32_t ulFileLength)
+int CheckPackageTables(const char* szFile, const PACKAGETABLES* pt, uint32_t ulFileLength)
 {
-    if (ulStartPos > MAX_PAYLOAD_START)
-        return Refuse(szFile, "its head ends past byte 32768");
-    if (ulStartPos > ulFileLength)
-        return Refuse(szFile, "it ends inside its own tables");
-    uint32_t ulLeft = ulFileLength - ulStartPos;
-    for (uint16_t i = 0; i < nCount; ++i) {
-        const FILEHEADER* p = &pfh[i];
+    if (pt->ulPayloadStart > MAX_PAYLOAD_START)
+        return ReportInvalid(szFile, "its head ends past byte 32768");
+    if (pt->ulPayloadStart > ulFileLength)
+        return ReportInvalid(szFile, "it ends inside its own tables");
+    uint32_t ulLeft = ulFileLength - pt->ulPayloadStart;
+    for (uint16_t i = 0; i < pt->nCount; ++i) {
+        const FILEHEADER* p = &pt->pfh[i];
         // A file named like the package would overwrite it while it is read.
         // Names that would leave the target, reach a device or hide what
         // they are count as damage, wherever the package was made.
@@ -60,12 +47,12 @@ int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCoun
             plat::eprintf("\"%s\" is not a valid package: it is shorter than its file table"
                           " says (file record %u)\n",
                           szFile, static_cast<unsigned>(i));
-            return 1;
+            return UNPACK_BAD_PACKAGE;
         }
         ulLeft -= p->ulSize;
     }
-    for (uint16_t i = 0; i < nCmdCount; ++i) {
-        const MYEXEDATA* p = &pmed[i];
+    for (uint16_t i = 0; i < pt->nCmdCount; ++i) {
+        const MYEXEDATA* p = &pt->pmed[i];
         if (!FieldIsTerminated(p->szDiskName, DISK_NAME_SIZE)
             || !FieldIsTerminated(p->szNeedFiles, NEED_FILES_SIZE)
             || !FieldIsTerminated(p->szCommand, COMMAND_SIZE))
@@ -73,5 +60,5 @@ int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCoun
         if (CheckNeededNames(p->szNeedFiles) != 0)
             return RefuseRecord(szFile, "command", i, "names a needed file that is no valid file name");
     }
-    return 0;
+    return UNPACK_DONE;
 }

@@ -3,12 +3,11 @@
 
 #include <stdint.h>
 
-#include "package/records.h"
+#include "unpack/locator.h"
 
-// 0 when the tables describe a package that can be installed from a file of
-// ulFileLength bytes; otherwise 1, after one line on standard error that
-// names szFile and the fault.
-int CheckPackageTables(const char* szFile, const FILEHEADER* pfh, uint16_t nCount, const MYEXEDATA* pmed,
-                       uint16_t nCmdCount, uint32_t ulStartPos, uint32_t ulFileLength);
+// UNPACK_DONE when the tables describe a package that can be installed from
+// a file of ulFileLength bytes; otherwise UNPACK_BAD_PACKAGE, after one line
+// on standard error that names szFile and the fault.
+int CheckPackageTables(const char* szFile, const PACKAGETABLES* pt, uint32_t ulFileLength);
 
 #endif

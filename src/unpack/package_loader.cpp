@@ -1,28 +1,76 @@
 #include "unpack/package_loader.h"
 
-#include "unpack/extract.h"
 #include "platform/platform.h"
-#include "unpack/locate_status.h"
-#include "unpack/locator.h"
 #include "unpack/package_check.h"
+#include "unpack/package_faults.h"
+#include "unpack/unpack_result.h"
 
 namespace {
 
-// Checks the tables in *p against the open file and reads the trailer.
-int CheckOpened(const char* szFile, LOADEDPACKAGE* p)
+// The line and result for a GetFilesInfoAndStartPos result other than
+// LOCATE_FOUND.
+int StatusOfLocate(int rc, const char* szFile)
 {
-    int32_t lLength = plat::filelength(p->nHandle);
-    if (lLength < 0) {
-        plat::eprintf("cannot read package \"%s\"\n", szFile);
-        return UNPACK_IO_ERROR;
+    switch (rc) {
+    case LOCATE_NO_FILE:
+        return ReportNoPackage(szFile);
+    case LOCATE_NO_MARKER:
+        return ReportInvalid(szFile, "no package marker found");
+    case LOCATE_TRUNCATED:
+        return ReportInvalid(szFile, "its tables reach past its head");
+    case LOCATE_TOO_MANY:
+        return ReportInvalid(szFile, "it changed while it was read");
+    case LOCATE_NO_MEMORY:
+        plat::eprintf("not enough memory to read \"%s\"\n", szFile);
+        return UNPACK_NO_MEMORY;
+    default:
+        return ReportUnreadable(szFile);
     }
+}
+
+// Reads the trailer of the open package into p->ck; a package without one
+// gives bChecksums 0. The file position is 0 afterwards.
+int ReadChecksums(const char* szFile, LOADEDPACKAGE* p)
+{
+    const PACKAGETABLES* pt = &p->tables;
+    p->ck.pulFileCrc = static_cast<uint32_t*>(plat::malloc(static_cast<size_t>(pt->nCount) * sizeof(uint32_t)));
+    if (p->ck.pulFileCrc == nullptr) {
+        plat::eprintf("not enough memory for the checksums of \"%s\"\n", szFile);
+        return UNPACK_NO_MEMORY;
+    }
+    uint32_t ulEnd = pt->ulPayloadStart;
+    for (uint16_t i = 0; i < pt->nCount; ++i)
+        ulEnd += pt->pfh[i].ulSize;
+    int rc = ReadTrailer(p->nHandle, p->ulLength, pt->nCount, ulEnd, p->ck.pulFileCrc, &p->ck.ulHeadCrc);
+    p->ck.bChecksums = rc == TRAILER_GOOD ? 1 : 0;
+    switch (rc) {
+    case TRAILER_GOOD:
+    case TRAILER_NONE:
+        return UNPACK_DONE;
+    case TRAILER_DAMAGED:
+        return ReportInvalid(szFile, "its checksum trailer is damaged");
+    case TRAILER_TRUNCATED:
+        return ReportInvalid(szFile, "it ends inside its checksum trailer");
+    default:
+        return ReportUnreadable(szFile);
+    }
+}
+
+// Opens the package whose tables *p holds, checks them against the file
+// and reads the trailer.
+int OpenAndCheck(const char* szFile, LOADEDPACKAGE* p)
+{
+    p->nHandle = plat::open(szFile, plat::OPEN_READ);
+    if (p->nHandle < 0)
+        return ReportNoPackage(szFile);
+    int32_t lLength = plat::filelength(p->nHandle);
+    if (lLength < 0)
+        return ReportUnreadable(szFile);
     p->ulLength = static_cast<uint32_t>(lLength);
-    if (CheckPackageTables(szFile, p->pfh, p->nCount, p->pmed, p->nCmdCount, p->ulPayloadStart,
-                           p->ulLength)
-        != 0)
-        return UNPACK_BAD_PACKAGE;
-    return ReadChecksums(szFile, p->nHandle, p->ulLength, p->pfh, p->nCount, p->ulPayloadStart,
-                         &p->ck);
+    int nStatus = CheckPackageTables(szFile, &p->tables, p->ulLength);
+    if (nStatus == UNPACK_DONE)
+        nStatus = ReadChecksums(szFile, p);
+    return nStatus;
 }
 
 }  // namespace
@@ -31,46 +79,38 @@ int LoadPackage(const char* szFile, LOADEDPACKAGE* p)
 {
     plat::memset(p, 0, sizeof *p);
     p->nHandle = -1;
-    int rc = GetFilesInfoAndStartPos(szFile, nullptr, &p->nCount, nullptr, &p->nCmdCount,
-                                     &p->ulPayloadStart);
+    PACKAGETABLES* pt = &p->tables;
+    int rc = GetFilesInfoAndStartPos(szFile, pt);
     if (rc != LOCATE_FOUND)
         return StatusOfLocate(rc, szFile);
-    // One spare byte keeps an empty table a valid block.
-    p->pfh = static_cast<PFILEHEADER>(
-        plat::malloc(static_cast<size_t>(p->nCount) * sizeof(FILEHEADER) + 1));
-    p->pmed = static_cast<PMYEXEDATA>(
-        plat::malloc(static_cast<size_t>(p->nCmdCount) * sizeof(MYEXEDATA) + 1));
+    pt->pfh = static_cast<PFILEHEADER>(plat::malloc(static_cast<size_t>(pt->nCount) * sizeof(FILEHEADER)));
+    pt->pmed = static_cast<PMYEXEDATA>(plat::malloc(static_cast<size_t>(pt->nCmdCount) * sizeof(MYEXEDATA)));
     int nStatus = UNPACK_DONE;
-    if (p->pfh == nullptr || p->pmed == nullptr) {
+    if (pt->pfh == nullptr || pt->pmed == nullptr) {
         plat::eprintf("not enough memory for the tables of \"%s\"\n", szFile);
         nStatus = UNPACK_NO_MEMORY;
     } else {
-        rc = GetFilesInfoAndStartPos(szFile, p->pfh, &p->nCount, p->pmed, &p->nCmdCount,
-                                     &p->ulPayloadStart);
-        if (rc != LOCATE_FOUND) {
-            nStatus = StatusOfLocate(rc, szFile);
-        } else {
-            p->nHandle = plat::open(szFile, plat::OPEN_READ);
-            if (p->nHandle < 0) {
-                plat::eprintf("cannot open package \"%s\"\n", szFile);
-                nStatus = UNPACK_NO_PACKAGE;
-            } else {
-                nStatus = CheckOpened(szFile, p);
-            }
-        }
+        rc = GetFilesInfoAndStartPos(szFile, pt);
+        nStatus = rc == LOCATE_FOUND ? OpenAndCheck(szFile, p) : StatusOfLocate(rc, szFile);
     }
     if (nStatus != UNPACK_DONE)
         UnloadPackage(p);
     return nStatus;
 }
 
+void ClosePackage(LOADEDPACKAGE* p)
+{
+    if (p->nHandle >= 0)
+        plat::close(p->nHandle);
+    p->nHandle = -1;
+}
+
 void UnloadPackage(LOADEDPACKAGE* p)
 {
-    plat::close(p->nHandle);
+    ClosePackage(p);
     ReleaseChecksums(&p->ck);
-    plat::free(p->pmed);
-    plat::free(p->pfh);
-    p->nHandle = -1;
-    p->pmed = nullptr;
-    p->pfh = nullptr;
+    plat::free(p->tables.pmed);
+    plat::free(p->tables.pfh);
+    p->tables.pmed = nullptr;
+    p->tables.pfh = nullptr;
 }

@@ -1,7 +1,10 @@
 #include "unpack/target_dir.h"
 
+#include "package/name_rules.h"
 #include "platform/platform.h"
-#include "unpack/install_run.h"
+#include "unpack/run_report.h"
+#include "unpack/target_path.h"
+#include "unpack/unpack_result.h"
 
 namespace {
 
@@ -10,26 +13,15 @@ namespace {
 const size_t kFirstFullPathSize = 128;
 const size_t kLastFullPathSize = 4096;
 
+int NoMemoryForTarget(const char* szPath)
+{
+    plat::eprintf("not enough memory for the target path \"%s\"\n", szPath);
+    return UNPACK_NO_MEMORY;
+}
+
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-// The length of the drive designation that starts sz ("X:"), or 0.
-size_t DriveLength(const char* sz)
-{
-    bool bLetter = (sz[0] >= 'A' && sz[0] <= 'Z') || (sz[0] >= 'a' && sz[0] <= 'z');
-    return bLetter && sz[1] == ':' ? 2 : 0;
-}
-
-bool IsDots(const char* p, size_t n, size_t nDots)
-{
-    if (n != nDots)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] != '.')
-            return false;
-    return true;
 }
 
 // szTargetPath with a final separator where it needs one, in a new block;
@@ -61,21 +53,21 @@ void HoldBase(char* szPath, size_t nBegin, MADELEVELS* pMade)
 }
 
 // 0 when the drive that szTargetPath names can take the files, else
-// TARGET_NO_DRIVE after one line. *pbLetters tells whether "X:" names a
+// UNPACK_CANNOT_CREATE after one line. *pbLetters tells whether "X:" names a
 // drive at all.
 int CheckDrive(const char* szTargetPath, bool* pbLetters)
 {
     *pbLetters = true;
     if (DriveLength(szTargetPath) == 0)
-        return TARGET_READY;
+        return UNPACK_DONE;
     int nState = plat::drivestate(szTargetPath[0]);
     if (nState == plat::DRIVE_MISSING || nState == plat::DRIVE_NOT_READY) {
         plat::eprintf("target path \"%s\" names drive %c:, which %s\n", szTargetPath, szTargetPath[0] & ~0x20,
                       nState == plat::DRIVE_MISSING ? "does not exist" : "is not ready");
-        return TARGET_NO_DRIVE;
+        return UNPACK_CANNOT_CREATE;
     }
     *pbLetters = nState != plat::DRIVE_NO_LETTERS;
-    return TARGET_READY;
+    return UNPACK_DONE;
 }
 
 // Goes through the levels of szPath (which ends in a separator) from
@@ -99,7 +91,7 @@ int WalkLevels(char* szPath, size_t nStart, TARGETPLAN* pPlan, MADELEVELS* pMade
             if (pPlan->nToMake == 0)
                 continue;
             plat::eprintf("target path \"%s\" goes up out of a directory that it makes\n", szPath);
-            return TARGET_CLIMBS;
+            return UNPACK_CANNOT_CREATE;
         }
         if (pMade == nullptr && pPlan->nToMake != 0) {
             ++pPlan->nToMake;
@@ -107,7 +99,7 @@ int WalkLevels(char* szPath, size_t nStart, TARGETPLAN* pPlan, MADELEVELS* pMade
         }
         char chSaved = szPath[i];
         szPath[i] = '\0';
-        int rc = TARGET_READY;
+        int rc = UNPACK_DONE;
         if (pMade != nullptr) {
             // A level is noted before it is made, breaks held, so that a
             // break never finds one of this run's levels unnoted.
@@ -118,26 +110,26 @@ int WalkLevels(char* szPath, size_t nStart, TARGETPLAN* pPlan, MADELEVELS* pMade
             pSpan->nEnd = i;
             if (plat::mkdir(szPath) != 0) {
                 pSpan->nEnd = nBefore;  // what is there now is not this run's
-                rc = TARGET_CANNOT_CREATE;
+                rc = UNPACK_CANNOT_CREATE;
             }
             plat::letbreaks();
-            if (rc != TARGET_READY)
+            if (rc != UNPACK_DONE)
                 plat::eprintf("cannot create directory \"%s\"\n", szPath);
         } else {
             int nExists = plat::exists(szPath);
             if (nExists < 0) {
                 plat::eprintf("cannot tell whether directory \"%s\" exists\n", szPath);
-                rc = TARGET_CANNOT_TELL;
+                rc = UNPACK_CANNOT_CREATE;
             } else if (nExists == 0) {
                 pPlan->nFirstMissing = nBegin;
                 pPlan->nToMake = 1;
             }
         }
         szPath[i] = chSaved;
-        if (rc != TARGET_READY)
+        if (rc != UNPACK_DONE)
             return rc;
     }
-    return TARGET_READY;
+    return UNPACK_DONE;
 }
 
 // The stretch of the last nLevels components of szFull (which ends in a
@@ -221,16 +213,15 @@ int PlanTarget(const char* szTargetPath, TARGETPLAN* pPlan)
     pPlan->nToMake = 0;
     bool bLetters = true;
     int rc = CheckDrive(szTargetPath, &bLetters);
-    if (rc != TARGET_READY)
+    if (rc != UNPACK_DONE)
         return rc;
     char* szTyped = NormalisedCopy(szTargetPath, bLetters);
     if (szTyped == nullptr) {
-        plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
-        return TARGET_NO_MEMORY;
+        return NoMemoryForTarget(szTargetPath);
     }
     pPlan->szTyped = szTyped;
     rc = WalkLevels(szTyped, bLetters ? DriveLength(szTyped) : 0, pPlan, nullptr);
-    if (rc != TARGET_READY)
+    if (rc != UNPACK_DONE)
         return rc;
     // The deepest level that exists: the whole path, or the part in front
     // of the first missing level.
@@ -241,14 +232,13 @@ int PlanTarget(const char* szTargetPath, TARGETPLAN* pPlan)
     pPlan->szExisting = FullPathOf(szTyped, &bNoMemory);
     szTyped[nExisting] = chSaved;
     if (pPlan->szExisting != nullptr)
-        return TARGET_READY;
+        return UNPACK_DONE;
     if (bNoMemory) {
-        plat::eprintf("not enough memory for the target path \"%s\"\n", szTargetPath);
-        return TARGET_NO_MEMORY;
+        return NoMemoryForTarget(szTargetPath);
     }
     if (pPlan->nToMake == 0) {
         plat::eprintf("target path \"%s\" is not a directory\n", szTyped);
-        return TARGET_NOT_DIRECTORY;
+        return UNPACK_CANNOT_CREATE;
     }
     // What stands in front of the first missing level is no directory.
     size_t nEnd = pPlan->nFirstMissing;
@@ -256,7 +246,7 @@ int PlanTarget(const char* szTargetPath, TARGETPLAN* pPlan)
         ++nEnd;
     szTyped[nEnd] = '\0';
     plat::eprintf("cannot create directory \"%s\"\n", szTyped);
-    return TARGET_CANNOT_CREATE;
+    return UNPACK_CANNOT_CREATE;
 }
 
 void ReleaseTargetPlan(TARGETPLAN* pPlan)
@@ -278,8 +268,8 @@ int PrepareTarget(TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade)
     pTyped->nFirst = pPlan->nFirstMissing;
     pTyped->nEnd = 0;
     pMade->pSpan = pTyped;
-    int rc = pPlan->nToMake == 0 ? TARGET_READY : WalkLevels(szTyped, pPlan->nFirstMissing, pPlan, pMade);
-    if (rc == TARGET_READY) {
+    int rc = pPlan->nToMake == 0 ? UNPACK_DONE : WalkLevels(szTyped, pPlan->nFirstMissing, pPlan, pMade);
+    if (rc == UNPACK_DONE) {
         bool bNoMemory = false;
         char* szFull = FullPathOf(szTyped, &bNoMemory);
         if (szFull != nullptr) {
@@ -288,14 +278,13 @@ int PrepareTarget(TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade)
             pMade->pSpan = &pMade->aSpan[1];
             *pszTargetDir = szFull;
         } else if (bNoMemory) {
-            plat::eprintf("not enough memory for the target path \"%s\"\n", szTyped);
-            rc = TARGET_NO_MEMORY;
+            rc = NoMemoryForTarget(szTyped);
         } else {
             plat::eprintf("target path \"%s\" is not a directory\n", szTyped);
-            rc = TARGET_NOT_DIRECTORY;
+            rc = UNPACK_CANNOT_CREATE;
         }
     }
-    if (rc != TARGET_READY) {
+    if (rc != UNPACK_DONE) {
         plat::holdbreaks();
         RemoveMadeLevels(pMade);
         pMade->pSpan = nullptr;

@@ -8,15 +8,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-enum {
-    TARGET_READY = 0,
-    TARGET_NO_MEMORY = 1,
-    TARGET_CANNOT_CREATE = 2,   // a missing level could not be made (message names it)
-    TARGET_CANNOT_TELL = 3,     // whether a level exists could not be told
-    TARGET_NOT_DIRECTORY = 4,   // the target is no directory once its levels exist
-    TARGET_CLIMBS = 5,          // ".." behind a level this run would make
-    TARGET_NO_DRIVE = 6         // the drive it names is missing or not ready
-};
+// Results: UNPACK_DONE, UNPACK_NO_MEMORY, or UNPACK_CANNOT_CREATE after
+// the line that says which of these it was: a missing level could not be
+// made, whether a level exists could not be told, the target is no
+// directory once its levels exist, ".." stands behind a level this run
+// would make, or the drive it names is missing or not ready.
 
 // A stretch of a directory path: the components that end after nFirst and
 // at or before nEnd (an offset at a separator or the end; 0 for none).
@@ -47,10 +43,10 @@ struct TARGETPLAN {
 };
 
 // Looks at the target path without making anything: the drive it names
-// (missing or not ready: TARGET_NO_DRIVE), which of its levels exist, and
+// (missing or not ready), which of its levels exist, and
 // the absolute form of the deepest one that does. The typed path gets a
 // final '\' unless it is empty or ends in '\', '/' or a drive's ':'.
-// TARGET_READY, or a TARGET_ result after one line; *pPlan is released
+// UNPACK_DONE, or another UNPACK_ result after one line; *pPlan is released
 // with ReleaseTargetPlan in either case.
 int PlanTarget(const char* szTargetPath, TARGETPLAN* pPlan);
 void ReleaseTargetPlan(TARGETPLAN* pPlan);

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "dos_test_support.h"
 
 namespace {
@@ -167,6 +170,39 @@ TEST_F(PackExeImage, StackBelowAHeapThatHoldsTheLargestPackageHead)
                 nCode, nData, nBssEnd - nData, nStack, nHeap, nTables, nNeeded, nHeap - nNeeded, nChecksums,
                 nHeap - nNeeded - nChecksums);
     EXPECT_GE(nHeap, nNeeded);
+}
+
+// A pointer to an object at offset 0 of the data segment would read as null
+// (a string printed as "(null)", a table taken for none): the map must list
+// no object file's section in the image's data segment at address 0.
+TEST_F(PackExeImage, NoObjectAtTheStartOfTheDataSegment)
+{
+    std::ifstream in(std::string(KORM_PACK_IMAGE) + ".map");
+    ASSERT_TRUE(in.good()) << "no map file beside PACK.IMG";
+    std::string sLine;
+    bool bInData = false;
+    bool bSawData = false;
+    while (std::getline(in, sLine)) {
+        if (sLine.compare(0, 5, ".data") == 0) {
+            bInData = bSawData = true;
+            continue;
+        }
+        if (bInData && !sLine.empty() && sLine[0] == '.')
+            break;  // the next output section
+        std::istringstream ss(sLine);
+        // An input section reads "0x<address> 0x<size> <object file>"; the
+        // layout's own filler reads "... SHORT 0x0".
+        std::string sAddress, sSize, sOwner;
+        if (bInData && ss >> sAddress >> sSize >> sOwner && sAddress.compare(0, 2, "0x") == 0
+            && sSize.compare(0, 2, "0x") == 0 && sOwner.size() > 2
+            && sOwner.compare(sOwner.size() - 2, 2, ".o") == 0) {
+            long nAddress = std::stol(sAddress.substr(2), nullptr, 16);
+            long nSize = std::stol(sSize.substr(2), nullptr, 16);
+            EXPECT_FALSE(nAddress == 0 && nSize > 0) << sLine;
+        }
+    }
+    EXPECT_TRUE(bSawData);
+    EXPECT_EQ(2, MapSymbol(KORM_PACK_IMAGE, "__first_object"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // fills the stack area below its own frame with a pattern, runs the
 // installer, and appends to STACK.TXT how many bytes below the initial SP
 // were touched at the deepest point.
-#include "MAINUNIT/command_line.h"
+#include "MAINUNIT/run_installer.h"
 #include "platform/platform.h"
 
 extern "C" uint8_t __stack_bottom[];  // the bottom of the stack area

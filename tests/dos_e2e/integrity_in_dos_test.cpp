@@ -18,17 +18,6 @@ std::string Flip(std::string s, size_t nAt)
     return s;
 }
 
-std::string WithCrLf(const std::string& s)
-{
-    std::string sOut;
-    for (char ch : s) {
-        if (ch == '\n')
-            sOut += '\r';
-        sOut += ch;
-    }
-    return sOut;
-}
-
 // FreeDOS's caught output has no line that is CR LF alone (machines.h).
 std::string WithoutEmptyLines(const std::string& s)
 {
@@ -130,7 +119,7 @@ TEST_P(IntegrityInDos, DamagedPackagesTestAndListMode)
             scenario::HostRun hostRun = scenario::RunHostPack(host.Path(), {row.sArgs});
             EXPECT_EQ(row.nStatus, hostRun.nStatus);
             EXPECT_FALSE(hostRun.sOut.empty() && row.nStatus != 2) << "the host printed nothing";
-            std::string sExpected = WithCrLf(hostRun.sOut);
+            std::string sExpected = scenario::LfToCrLf(hostRun.sOut);
             EXPECT_EQ(bFreedos ? WithoutEmptyLines(sExpected) : sExpected, c.Read(sP + "/OUT.TXT"));
         } else {
             EXPECT_EQ("", c.Read(sP + "/OUT.TXT"));

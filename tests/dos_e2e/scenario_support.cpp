@@ -20,6 +20,17 @@ std::string CrLf(const std::vector<std::string>& asLines)
     return s;
 }
 
+std::string LfToCrLf(const std::string& s)
+{
+    std::string sOut;
+    for (char ch : s) {
+        if (ch == '\n')
+            sOut += '\r';
+        sOut += ch;
+    }
+    return sOut;
+}
+
 std::string RandomBytes(size_t n, unsigned uSeed)
 {
     std::mt19937 gen(uSeed);

@@ -20,6 +20,8 @@ std::string PackExeBytes();
 
 // Joins lines with CR LF after each, as a DOS editor writes them.
 std::string CrLf(const std::vector<std::string>& asLines);
+// s with each LF written as CR LF, as the DOS build writes what the host build writes.
+std::string LfToCrLf(const std::string& s);
 // n pseudo-random bytes (every byte value occurs), fixed by the seed.
 std::string RandomBytes(size_t n, unsigned uSeed);
 // The 21-byte package marker (support/marker.h).

@@ -31,18 +31,6 @@ const std::string s_sScript = scenario::CrLf({"[files]", "F1=A.TXT", "F2=B.BIN",
 // What the installer's two CLS print into its redirected standard output in DOSBox-X.
 const char* const s_szTwoClears = "\x1b[2J\x1b[2J";
 
-// LF -> CR LF, as the DOS build writes what the host build writes.
-std::string DosLines(const std::string& s)
-{
-    std::string sOut;
-    for (char ch : s) {
-        if (ch == '\n')
-            sOut += '\r';
-        sOut += ch;
-    }
-    return sOut;
-}
-
 // What the host build prints for -L on sPackage.
 std::string HostListing(const std::string& sPackage)
 {
@@ -50,7 +38,7 @@ std::string HostListing(const std::string& sPackage)
     dir.Write("KORMIDEX.EXE", sPackage);
     scenario::HostRun run = scenario::RunHostPack(dir.Path(), {"-L"});
     EXPECT_EQ(0, run.nStatus) << run.sErr;
-    return DosLines(run.sOut);
+    return scenario::LfToCrLf(run.sOut);
 }
 
 // C:\<sDir> gets PACK.EXE with the script and its files, and <sDir>\PKG the

@@ -231,6 +231,27 @@ bool EntryExists(const std::string& sKey)
     return !IsRoot(sKey) && (S().files.count(sKey) != 0 || S().dirs.count(sKey + "\\") != 0);
 }
 
+// Whether the directory sDirKey holds no file and no other directory.
+bool DirectoryIsEmpty(const std::string& sDirKey)
+{
+    for (const auto& kv : S().files)
+        if (kv.first.compare(0, sDirKey.size(), sDirKey) == 0)
+            return false;
+    for (const std::string& sOther : S().dirs)
+        if (sOther != sDirKey && sOther.compare(0, sDirKey.size(), sDirKey) == 0)
+            return false;
+    return true;
+}
+
+// Whether sDirKey is the current directory of some drive.
+bool DirectoryIsCurrent(const std::string& sDirKey)
+{
+    for (int n = 0; n < 26; ++n)
+        if (CurrentDirectory(n) == sDirKey)
+            return true;
+    return false;
+}
+
 void DeclareDirectory(const std::string& sDirKey)
 {
     for (size_t n = sDirKey.find('\\', 3); n != std::string::npos; n = sDirKey.find('\\', n + 1))
@@ -966,20 +987,9 @@ int rmdirin(int nDir, const char* szPath, const char* szSub)
         std::string sKey = fake::Key(sWalk + sLast);
         std::string sDir = sKey + "\\";
         if (bReached && !sLast.empty() && s.files.count(sKey) == 0 && s.dirs.count(sDir) != 0) {
-            bool bEmpty = true;
-            for (const auto& kv : s.files)
-                if (kv.first.compare(0, sDir.size(), sDir) == 0)
-                    bEmpty = false;
-            for (const std::string& sOther : s.dirs)
-                if (sOther != sDir && sOther.compare(0, sDir.size(), sDir) == 0)
-                    bEmpty = false;
-            bool bCurrent = false;
-            for (int n = 0; n < 26; ++n)
-                if (fake::CurrentDirectory(n) == sDir)
-                    bCurrent = true;
-            if (!bEmpty) {
+            if (!fake::DirectoryIsEmpty(sDir)) {
                 nResult = REMOVE_NOT_EMPTY;
-            } else if (bCurrent) {
+            } else if (fake::DirectoryIsCurrent(sDir)) {
                 nResult = -1;  // DOS cannot remove a drive's current directory
             } else {
                 s.dirs.erase(sDir);
@@ -1083,19 +1093,9 @@ int rmdir(const char* szPath)
     bool bFault = fake::Hit(fake::OP_RMDIR);
     std::string sKey = fake::Key(szPath);
     std::string sDir = fake::DirKeyOf(sKey);
-    bool bEmpty = true;
-    for (const auto& kv : s.files)
-        if (kv.first.compare(0, sDir.size(), sDir) == 0)
-            bEmpty = false;
-    for (const std::string& sOther : s.dirs)
-        if (sOther != sDir && sOther.compare(0, sDir.size(), sDir) == 0)
-            bEmpty = false;
-    bool bCurrent = false;
-    for (int n = 0; n < 26; ++n)
-        if (fake::CurrentDirectory(n) == sDir)
-            bCurrent = true;
     int nResult = -1;
-    if (!bFault && !fake::IsRoot(sKey) && s.dirs.count(sDir) != 0 && bEmpty && !bCurrent) {
+    if (!bFault && !fake::IsRoot(sKey) && s.dirs.count(sDir) != 0 && fake::DirectoryIsEmpty(sDir)
+        && !fake::DirectoryIsCurrent(sDir)) {
         s.dirs.erase(sDir);
         nResult = 0;
     }

@@ -83,26 +83,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     fake::Reset();
     fake::PutFile(kPackage, std::string(reinterpret_cast<const char*>(pData), nSize));
 
-    uint16_t nCount = 0;
-    uint16_t nCmdCount = 0;
-    uint32_t ulStart = 0;
-    int rc = GetFilesInfoAndStartPos(kPackage, nullptr, &nCount, nullptr, &nCmdCount, &ulStart);
+    PACKAGETABLES counts = {nullptr, 0, nullptr, 0, 0};
+    int rc = GetFilesInfoAndStartPos(kPackage, &counts);
+    uint16_t nCount = counts.nCount;
+    uint16_t nCmdCount = counts.nCmdCount;
+    uint32_t ulStart = counts.ulPayloadStart;
     if (rc == LOCATE_FOUND) {
         fuzz::Require(ulStart <= nSize, "payload start past the end of the file");
         std::vector<FILEHEADER> files(nCount);
         std::vector<MYEXEDATA> commands(nCmdCount);
-        uint16_t nFilled = nCount;
-        uint16_t nCmdFilled = nCmdCount;
-        uint32_t ulStart2 = 0;
         FILEHEADER fhSpare;
         MYEXEDATA medSpare;
-        int rc2 = GetFilesInfoAndStartPos(kPackage, nCount != 0 ? files.data() : &fhSpare, &nFilled,
-                                          nCmdCount != 0 ? commands.data() : &medSpare, &nCmdFilled, &ulStart2);
-        fuzz::Require(rc2 == LOCATE_FOUND && nFilled == nCount && nCmdFilled == nCmdCount && ulStart2 == ulStart,
+        PACKAGETABLES filled = {nCount != 0 ? files.data() : &fhSpare, nCount,
+                                nCmdCount != 0 ? commands.data() : &medSpare, nCmdCount, 0};
+        int rc2 = GetFilesInfoAndStartPos(kPackage, &filled);
+        fuzz::Require(rc2 == LOCATE_FOUND && filled.nCount == nCount && filled.nCmdCount == nCmdCount
+                          && filled.ulPayloadStart == ulStart,
                       "the filling reading differs from the counting reading");
         size_t nBefore = fuzz::ErrorLines();
-        int nBad = CheckPackageTables(kPackage, files.data(), nCount, commands.data(), nCmdCount, ulStart,
-                                      static_cast<uint32_t>(nSize));
+        PACKAGETABLES tables = {files.data(), nCount, commands.data(), nCmdCount, ulStart};
+        int nBad = CheckPackageTables(kPackage, &tables, static_cast<uint32_t>(nSize));
         if (nBad == 0) {
             fuzz::Require(fuzz::ErrorLines() == nBefore, "accepted tables with a message");
             CheckAccepted(files, commands, ulStart, nSize);

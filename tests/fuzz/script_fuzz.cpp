@@ -16,7 +16,7 @@
 #include "unpack/locator.h"
 #include "platform/platform.h"
 #include "unpack/package_check.h"
-#include "unpack/trailer_reader.h"
+#include "unpack/checksums.h"
 
 namespace {
 
@@ -65,21 +65,20 @@ void CheckPackage(const std::string& sPackage, const std::map<std::string, std::
 {
     fake::Reset();
     fake::PutFile(kPackage, sPackage);
-    uint16_t nCount = 0;
-    uint16_t nCmdCount = 0;
-    uint32_t ulStart = 0;
-    fuzz::Require(GetFilesInfoAndStartPos(kPackage, nullptr, &nCount, nullptr, &nCmdCount, &ulStart) == LOCATE_FOUND,
-                  "the written package has no tables to find");
-    fuzz::Require(nCount != 0 || nCmdCount != 0, "a package that installs nothing was written");
-    std::vector<FILEHEADER> files(nCount + 1u);
-    std::vector<MYEXEDATA> commands(nCmdCount + 1u);
-    fuzz::Require(GetFilesInfoAndStartPos(kPackage, files.data(), &nCount, commands.data(), &nCmdCount, &ulStart)
-                      == LOCATE_FOUND,
+    PACKAGETABLES t = {nullptr, 0, nullptr, 0, 0};
+    fuzz::Require(GetFilesInfoAndStartPos(kPackage, &t) == LOCATE_FOUND, "the written package has no tables to find");
+    fuzz::Require(t.nCount != 0 || t.nCmdCount != 0, "a package that installs nothing was written");
+    std::vector<FILEHEADER> files(t.nCount + 1u);
+    std::vector<MYEXEDATA> commands(t.nCmdCount + 1u);
+    t.pfh = files.data();
+    t.pmed = commands.data();
+    fuzz::Require(GetFilesInfoAndStartPos(kPackage, &t) == LOCATE_FOUND,
                   "the written package reads differently the second time");
-    fuzz::Require(CheckPackageTables(kPackage, files.data(), nCount, commands.data(), nCmdCount, ulStart,
-                                     static_cast<uint32_t>(sPackage.size()))
-                      == 0,
+    fuzz::Require(CheckPackageTables(kPackage, &t, static_cast<uint32_t>(sPackage.size())) == 0,
                   "unpack mode refuses the package pack mode wrote");
+    uint16_t nCount = t.nCount;
+    uint16_t nCmdCount = t.nCmdCount;
+    uint32_t ulStart = t.ulPayloadStart;
     uint32_t ulAt = ulStart;
     for (uint16_t i = 0; i < nCount; ++i) {
         std::string sName = files[i].szFileName;

@@ -135,5 +135,17 @@ TEST(HostMemory, BlocksAreUsableAndDistinct)
     plat::free(nullptr);
 }
 
+// An empty table is a block of its own, as on DOS and in the fake.
+TEST(HostMemory, ZeroBytesGiveDistinctBlocks)
+{
+    void* p1 = plat::malloc(0);
+    void* p2 = plat::malloc(0);
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(p2, nullptr);
+    EXPECT_NE(p1, p2);
+    plat::free(p1);
+    plat::free(p2);
+}
+
 }  // namespace
 }  // namespace host_test

@@ -4,7 +4,7 @@
 // user's files untouched, one line printed and the status 11.
 #include <algorithm>
 
-#include "MAINUNIT/command_line.h"
+#include "MAINUNIT/run_installer.h"
 #include "MAINUNIT/exit_status.h"
 #include "platform/platform.h"
 #include "test_support.h"

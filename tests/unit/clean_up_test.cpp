@@ -1,7 +1,7 @@
 // The clean-up at the end of an installation: it removes what the run made
 // where the run made it, and says so, with a status of its own, when some of
 // that cannot be removed (a read-only medium, a drive that fails).
-#include "MAINUNIT/command_line.h"
+#include "MAINUNIT/run_installer.h"
 #include "MAINUNIT/exit_status.h"
 #include "platform/platform.h"
 #include "test_support.h"

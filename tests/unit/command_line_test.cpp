@@ -2,7 +2,7 @@
 // and which arguments are upper-cased on the way.
 #include <algorithm>
 
-#include "MAINUNIT/command_line.h"
+#include "MAINUNIT/run_installer.h"
 #include "MAINUNIT/exit_status.h"
 #include "platform/platform.h"
 #include "test_support.h"

@@ -8,6 +8,7 @@
 #include "test_support.h"
 #include "unpack/command_runner.h"
 #include "unpack/file_copy.h"
+#include "unpack/unpack_result.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(CommandRunnerTest, OrderOfLinesAndDriveChanges)
         std::vector<MYEXEDATA> cmds;
         for (int i = 1; i <= c.nCommands; ++i)
             cmds.push_back(CommandRecord("", "", "RUN" + std::to_string(i)));
-        EXPECT_EQ(Execute(c.sTarget, cmds), RUN_DONE);
+        EXPECT_EQ(Execute(c.sTarget, cmds), UNPACK_DONE);
         EXPECT_EQ(fake::SystemLines(), c.lines);
         EXPECT_EQ(fake::Stdout(), "");
     }
@@ -88,7 +89,7 @@ TEST_F(CommandRunnerTest, OrderOfLinesAndDriveChanges)
 
 TEST_F(CommandRunnerTest, EmptyCommandLineIsHandedOn)
 {
-    EXPECT_EQ(Execute(".\\", {CommandRecord("", "", "")}), RUN_DONE);
+    EXPECT_EQ(Execute(".\\", {CommandRecord("", "", "")}), UNPACK_DONE);
     EXPECT_EQ(fake::SystemLines(), (Lines{"cls", "", "cls"}));
 }
 
@@ -99,7 +100,7 @@ TEST_F(CommandRunnerTest, EntryDriveIsTakenOnce)
         if (sLine == "RUN1")
             fake::SetDrive(3);
     });
-    EXPECT_EQ(Execute("C:\\", {CommandRecord("", "", "RUN1"), CommandRecord("", "", "RUN2")}), RUN_DONE);
+    EXPECT_EQ(Execute("C:\\", {CommandRecord("", "", "RUN1"), CommandRecord("", "", "RUN2")}), UNPACK_DONE);
     EXPECT_EQ(fake::SystemLines(), (Lines{"cls", "C:", "RUN1", "A:", "C:", "RUN2", "A:", "cls"}));
     EXPECT_EQ(fake::Drive(), 0);
 }
@@ -114,7 +115,7 @@ TEST_F(CommandRunnerTest, DriveChangeOfACommandStandsUntilTheEndWithDefaultTarge
         if (sLine == "RUN2")
             nDriveAtRun2 = fake::Drive();
     });
-    EXPECT_EQ(Execute(".\\", {CommandRecord("", "", "RUN1"), CommandRecord("", "", "RUN2")}), RUN_DONE);
+    EXPECT_EQ(Execute(".\\", {CommandRecord("", "", "RUN1"), CommandRecord("", "", "RUN2")}), UNPACK_DONE);
     EXPECT_EQ(fake::SystemLines(), (Lines{"cls", "RUN1", "RUN2", "cls"}));
     EXPECT_EQ(nDriveAtRun2, 3);
     EXPECT_EQ(fake::Drive(), 0);
@@ -127,7 +128,7 @@ TEST_F(CommandRunnerTest, CommandThatRunsAndFailsDoesNotStopTheRun)
         if (sLine == "RUN1")
             fake::PutFile("ERRORLEVEL.TXT", "1");
     });
-    EXPECT_EQ(Execute("C:\\", {CommandRecord("", "", "RUN1"), CommandRecord("", "", "RUN2")}), RUN_DONE);
+    EXPECT_EQ(Execute("C:\\", {CommandRecord("", "", "RUN1"), CommandRecord("", "", "RUN2")}), UNPACK_DONE);
     EXPECT_EQ(fake::SystemLines(), (Lines{"cls", "C:", "RUN1", "A:", "C:", "RUN2", "A:", "cls"}));
     EXPECT_EQ(fake::Stderr(), "");
 }
@@ -143,20 +144,20 @@ TEST_F(CommandRunnerTest, InterpreterThatDoesNotStartOrIsBrokenStopsTheRun)
         Lines lines;
         std::string sMessage;      // part of the one line on stderr; "" for none
     } cases[] = {
-        {"comspec_not_set_at_the_first_cls", "cls#1", plat::SYSTEM_NO_COMSPEC, false, RUN_NO_INTERPRETER,
+        {"comspec_not_set_at_the_first_cls", "cls#1", plat::SYSTEM_NO_COMSPEC, false, UNPACK_NO_INTERPRETER,
          {"cls"}, "cannot start the command interpreter: COMSPEC is not set; no further command was run"},
-        {"comspec_missing_at_the_drive_change", "C:", plat::SYSTEM_NOT_FOUND, true, RUN_NO_INTERPRETER,
+        {"comspec_missing_at_the_drive_change", "C:", plat::SYSTEM_NOT_FOUND, true, UNPACK_NO_INTERPRETER,
          {"cls", "C:"}, "\"C:\\COMMAND.COM\" named by COMSPEC: it does not exist"},
         {"comspec_not_runnable_at_the_command", "RUN1", plat::SYSTEM_NOT_RUNNABLE, true,
-         RUN_NO_INTERPRETER, {"cls", "C:", "RUN1"}, "named by COMSPEC: it cannot be run"},
-        {"no_memory_at_the_drive_change_back", "A:", plat::SYSTEM_NO_MEMORY, true, RUN_NO_INTERPRETER,
+         UNPACK_NO_INTERPRETER, {"cls", "C:", "RUN1"}, "named by COMSPEC: it cannot be run"},
+        {"no_memory_at_the_drive_change_back", "A:", plat::SYSTEM_NO_MEMORY, true, UNPACK_NO_INTERPRETER,
          {"cls", "C:", "RUN1", "A:"}, "named by COMSPEC: not enough memory to start it"},
-        {"other_start_failure_at_the_last_cls", "cls#2", plat::SYSTEM_FAILED, true, RUN_NO_INTERPRETER,
+        {"other_start_failure_at_the_last_cls", "cls#2", plat::SYSTEM_FAILED, true, UNPACK_NO_INTERPRETER,
          {"cls", "C:", "RUN1", "A:", "C:", "RUN2", "A:", "cls"}, "named by COMSPEC: it could not be started"},
-        {"command_ended_by_a_break", "RUN1", plat::SYSTEM_BROKEN, true, RUN_BROKEN,
-         {"cls", "C:", "RUN1"}, ""},
-        {"memory_kept_by_the_interpreter", "RUN1", plat::SYSTEM_MEMORY_LOST, true, RUN_MEMORY_LOST,
-         {"cls", "C:", "RUN1"}, ""},
+        {"command_ended_by_a_break", "RUN1", plat::SYSTEM_BROKEN, true, UNPACK_INTERRUPTED,
+         {"cls", "C:", "RUN1"}, "interrupted; the files extracted so far were removed"},
+        {"memory_kept_by_the_interpreter", "RUN1", plat::SYSTEM_MEMORY_LOST, true, UNPACK_NO_MEMORY,
+         {"cls", "C:", "RUN1"}, "the command interpreter did not give the program's memory back"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -194,7 +195,7 @@ TEST_F(CommandRunnerTest, NeededFileIsCopiedFromTheCurrentDirectoryBeforeTheDriv
         if (sLine == "C:")
             bPresentAtDriveChange = fake::HasFile("C:\\SETUP\\NEED.DAT");
     });
-    EXPECT_EQ(Execute("C:\\SETUP\\", {CommandRecord("Disk 1", "NEED.DAT", "RUN")}), RUN_DONE);
+    EXPECT_EQ(Execute("C:\\SETUP\\", {CommandRecord("Disk 1", "NEED.DAT", "RUN")}), UNPACK_DONE);
     EXPECT_TRUE(bPresentAtDriveChange);
     EXPECT_EQ(fake::FileBytes("C:\\SETUP\\NEED.DAT"), "needed bytes");
     EXPECT_EQ(fake::Stdout(), "") << "prompted although the file could be copied";
@@ -205,7 +206,7 @@ TEST_F(CommandRunnerTest, PresentNeededFileIsLeftAlone)
 {
     fake::PutFile("C:\\SETUP\\NEED.DAT", "already there");
     fake::PutFile("NEED.DAT", "other");
-    EXPECT_EQ(Execute("C:\\SETUP\\", {CommandRecord("Disk 1", "NEED.DAT", "RUN")}), RUN_DONE);
+    EXPECT_EQ(Execute("C:\\SETUP\\", {CommandRecord("Disk 1", "NEED.DAT", "RUN")}), UNPACK_DONE);
     EXPECT_EQ(fake::FileBytes("C:\\SETUP\\NEED.DAT"), "already there");
     EXPECT_EQ(fake::Stdout(), "");
     EXPECT_TRUE(fake::OpenedPaths(plat::OPEN_CREATE).empty());
@@ -216,7 +217,7 @@ TEST_F(CommandRunnerTest, EmptyNeededFileListsTouchNoFile)
     for (const char* szList : {"", ",", ",,,"}) {
         SCOPED_TRACE(std::string("list '") + szList + "'");
         fake::Reset();
-        EXPECT_EQ(Execute("C:\\SETUP\\", {CommandRecord("Disk 1", szList, "RUN")}), RUN_DONE);
+        EXPECT_EQ(Execute("C:\\SETUP\\", {CommandRecord("Disk 1", szList, "RUN")}), UNPACK_DONE);
         EXPECT_TRUE(fake::OpenedPaths().empty());
         EXPECT_EQ(fake::Stdout(), "");
         EXPECT_EQ(fake::SystemLines(), (Lines{"cls", "C:", "RUN", "A:", "cls"}));
@@ -231,7 +232,7 @@ TEST_F(CommandRunnerTest, NeededFilesAreSettledPerCommand)
             fake::PutFile("C:\\SETUP\\MADE.DAT", "made");
     });
     EXPECT_EQ(Execute("C:\\SETUP\\", {CommandRecord("", "", "FIRST"), CommandRecord("Disk 1", "MADE.DAT", "SECOND")}),
-              RUN_DONE);
+              UNPACK_DONE);
     EXPECT_EQ(fake::Stdout(), "");
     EXPECT_EQ(fake::SystemLines(), (Lines{"cls", "C:", "FIRST", "A:", "C:", "SECOND", "A:", "cls"}));
 }
@@ -241,7 +242,7 @@ TEST_F(CommandRunnerTest, LongTargetPathAndNameAreNotCut)
     const std::string sTarget = "C:\\" + std::string(70, 'P') + "\\";
     fake::AddDirectory(sTarget);
     fake::PutFile("NEEDFILE.DAT", "n");
-    EXPECT_EQ(Execute(sTarget, {CommandRecord("Disk 1", "NEEDFILE.DAT", "RUN")}), RUN_DONE);
+    EXPECT_EQ(Execute(sTarget, {CommandRecord("Disk 1", "NEEDFILE.DAT", "RUN")}), UNPACK_DONE);
     EXPECT_TRUE(fake::HasFile(sTarget + "NEEDFILE.DAT"));
     EXPECT_EQ(fake::Stdout(), "");
 }
@@ -293,7 +294,7 @@ TEST_F(CommandRunnerTest, DiskPromptNamesTheDiskOfEachMissingFile)
                     if (fake::HasFile(s))
                         presentAtRun.push_back(s);
         });
-        EXPECT_EQ(Execute(".\\", {CommandRecord(c.sDisks, c.sNeed, "RUN")}), RUN_DONE);
+        EXPECT_EQ(Execute(".\\", {CommandRecord(c.sDisks, c.sNeed, "RUN")}), UNPACK_DONE);
         std::string sExpected;
         for (const std::string& s : c.disks)
             sExpected += Prompt(s);
@@ -313,7 +314,7 @@ TEST_F(CommandRunnerTest, RepeatedPromptsNameTheSameDisk)
         if (nCall == 3)
             fake::PutFile("B.DAT", "b");
     });
-    EXPECT_EQ(Execute(".\\", {CommandRecord("D1,D2", "A.DAT,B.DAT", "RUN")}), RUN_DONE);
+    EXPECT_EQ(Execute(".\\", {CommandRecord("D1,D2", "A.DAT,B.DAT", "RUN")}), UNPACK_DONE);
     EXPECT_EQ(fake::Stdout(), Prompt("D2") + Prompt("D2") + Prompt("D2"));
     EXPECT_EQ(fake::CallCount(fake::OP_GETCHAR), 3);
 }
@@ -322,7 +323,7 @@ TEST_F(CommandRunnerTest, PromptComesBeforeTheWaitAndTheCommandAfterIt)
 {
     fake::SetStdin("\n");
     fake::OnGetchar([](int) { fake::PutFile("A.DAT", "a"); });
-    EXPECT_EQ(Execute(".\\", {CommandRecord("Disk 1", "A.DAT", "RUN")}), RUN_DONE);
+    EXPECT_EQ(Execute(".\\", {CommandRecord("Disk 1", "A.DAT", "RUN")}), UNPACK_DONE);
     EXPECT_EQ(fake::Transcript(),
               (Lines{"system:cls", "stdout:" + Prompt("Disk 1"), "getchar", "system:RUN", "system:cls"}));
 }
@@ -333,7 +334,7 @@ TEST_F(CommandRunnerTest, FileThatCannotBeCopiedIsAskedFor)
     fake::PutFile("A.DAT", "a");
     fake::SetStdin("\n");
     fake::OnGetchar([](int) { fake::PutFile("C:\\NONE\\A.DAT", "a"); });
-    EXPECT_EQ(Execute("C:\\NONE\\", {CommandRecord("Disk 1", "A.DAT", "RUN")}), RUN_DONE);
+    EXPECT_EQ(Execute("C:\\NONE\\", {CommandRecord("Disk 1", "A.DAT", "RUN")}), UNPACK_DONE);
     EXPECT_EQ(fake::Stdout(), Prompt("Disk 1"));
 }
 
@@ -353,9 +354,10 @@ TEST_F(CommandRunnerTest, InputEndingAtThePromptStopsTheRun)
         fake::AddDirectory("C:\\SETUP\\");
         EXPECT_EQ(Execute(c.sTarget, {CommandRecord("", "", "FIRST"), CommandRecord("Disk 2", "MISSING.DAT", "SECOND"),
                                       CommandRecord("", "", "THIRD")}),
-                  RUN_INPUT_ENDED);
+                  UNPACK_INPUT_ENDED);
         EXPECT_EQ(fake::SystemLines(), c.lines);
         EXPECT_EQ(fake::Stdout(), Prompt("Disk 2")) << "prompted again after the end of input";
+        EXPECT_EQ(fake::Stderr(), "standard input ended at the disk prompt; no further command was run\n");
     }
 }
 
@@ -363,16 +365,17 @@ TEST_F(CommandRunnerTest, CheckNeedFilesReturnsWhenPresentOrWhenInputEnds)
 {
     MYEXEDATA med = CommandRecord("D", "A.DAT", "");
     fake::PutFile("A.DAT", "a");
-    EXPECT_EQ(CheckNeedFiles(".\\", &med), RUN_DONE);
+    EXPECT_EQ(CheckNeedFiles(".\\", &med), UNPACK_DONE);
     fake::Reset();
-    EXPECT_EQ(CheckNeedFiles(".\\", &med), RUN_INPUT_ENDED);
+    EXPECT_EQ(CheckNeedFiles(".\\", &med), UNPACK_INPUT_ENDED);
     EXPECT_EQ(fake::Stdout(), Prompt("D"));
 }
 
 TEST_F(CommandRunnerTest, NoMemoryForWorkBuffersStopsTheRun)
 {
     fake::FailCall(fake::OP_MALLOC, 1, true);
-    EXPECT_EQ(Execute(".\\", {CommandRecord("D", "A.DAT", "RUN")}), RUN_NO_MEMORY);
+    EXPECT_EQ(Execute(".\\", {CommandRecord("D", "A.DAT", "RUN")}), UNPACK_NO_MEMORY);
+    EXPECT_EQ(fake::Stderr(), "not enough memory to run the commands\n");
     for (const std::string& s : fake::SystemLines()) {
         EXPECT_NE(s, "RUN");
     }
@@ -380,7 +383,7 @@ TEST_F(CommandRunnerTest, NoMemoryForWorkBuffersStopsTheRun)
 
 // Every allocation of a run that copies and prompts is a work buffer of the
 // runner or of the disk prompt: a failure of any one stops the run with
-// RUN_NO_MEMORY before the command, having printed no more than the run
+// UNPACK_NO_MEMORY before the command, having printed no more than the run
 // without the failure.
 TEST_F(CommandRunnerTest, EachAllocationFailureStopsTheRunBeforeTheCommand)
 {
@@ -392,7 +395,7 @@ TEST_F(CommandRunnerTest, EachAllocationFailureStopsTheRunBeforeTheCommand)
     };
     const std::vector<MYEXEDATA> cmds = {CommandRecord("Disk 1,Disk 2", "A.DAT,B.DAT", "RUN")};
     Prepare();
-    ASSERT_EQ(Execute("C:\\SETUP\\", cmds), RUN_DONE);
+    ASSERT_EQ(Execute("C:\\SETUP\\", cmds), UNPACK_DONE);
     const std::string sStdout = fake::Stdout();
     ASSERT_EQ(sStdout, Prompt("Disk 2"));
     const int nAllocations = fake::CallCount(fake::OP_MALLOC);
@@ -402,7 +405,7 @@ TEST_F(CommandRunnerTest, EachAllocationFailureStopsTheRunBeforeTheCommand)
         fake::Reset();
         Prepare();
         fake::FailCall(fake::OP_MALLOC, n);
-        EXPECT_EQ(Execute("C:\\SETUP\\", cmds), RUN_NO_MEMORY);
+        EXPECT_EQ(Execute("C:\\SETUP\\", cmds), UNPACK_NO_MEMORY);
         EXPECT_EQ(std::count(fake::SystemLines().begin(), fake::SystemLines().end(), "RUN"), 0);
         EXPECT_EQ(sStdout.substr(0, fake::Stdout().size()), fake::Stdout());
         FinishRow();

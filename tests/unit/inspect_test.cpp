@@ -2,8 +2,7 @@
 // output, their statuses, and that neither writes a file nor runs a command.
 #include "unpack/extract.h"
 #include "test_support.h"
-#include "unpack/list_mode.h"
-#include "unpack/test_mode.h"
+#include "unpack/inspect.h"
 
 namespace {
 

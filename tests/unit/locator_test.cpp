@@ -76,7 +76,12 @@ protected:
 
     int Locate(PFILEHEADER pfh = nullptr, PMYEXEDATA pmed = nullptr)
     {
-        return GetFilesInfoAndStartPos(kPackage, pfh, &m_nCount, pmed, &m_nCmdCount, &m_ulStart);
+        PACKAGETABLES t = {pfh, m_nCount, pmed, m_nCmdCount, m_ulStart};
+        int rc = GetFilesInfoAndStartPos(kPackage, &t);
+        m_nCount = t.nCount;
+        m_nCmdCount = t.nCmdCount;
+        m_ulStart = t.ulPayloadStart;
+        return rc;
     }
 
     void ExpectUntouched() const

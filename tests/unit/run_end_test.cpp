@@ -5,7 +5,7 @@
 // written ends the run as a failed write, not as a missing disk.
 #include <functional>
 
-#include "MAINUNIT/command_line.h"
+#include "MAINUNIT/run_installer.h"
 #include "MAINUNIT/exit_status.h"
 #include "platform/platform.h"
 #include "test_support.h"

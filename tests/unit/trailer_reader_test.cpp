@@ -2,7 +2,7 @@
 // kind of damage and truncation; and the check of the head against it.
 #include "platform/platform.h"
 #include "test_support.h"
-#include "unpack/trailer_reader.h"
+#include "unpack/checksums.h"
 
 namespace {
 

@@ -58,35 +58,21 @@ char* strstr(const char* szHay, const char* szNeedle)
     return nullptr;
 }
 
+char upcase(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isletter(char c)
+{
+    return upcase(c) >= 'A' && upcase(c) <= 'Z';
+}
+
 char* strupr(char* sz)
 {
     for (char* p = sz; *p != '\0'; ++p)
-        if (*p >= 'a' && *p <= 'z')
-            *p = static_cast<char>(*p - 'a' + 'A');
+        *p = upcase(*p);
     return sz;
-}
-
-char* strtok(char* sz, const char* szDelimiters)
-{
-    static char* s_pNext = nullptr;
-    if (sz != nullptr)
-        s_pNext = sz;
-    if (s_pNext == nullptr)
-        return nullptr;
-    while (*s_pNext != '\0' && strchr(szDelimiters, *s_pNext) != nullptr)
-        ++s_pNext;
-    if (*s_pNext == '\0') {
-        s_pNext = nullptr;
-        return nullptr;
-    }
-    char* pToken = s_pNext;
-    while (*s_pNext != '\0' && strchr(szDelimiters, *s_pNext) == nullptr)
-        ++s_pNext;
-    if (*s_pNext != '\0')
-        *s_pNext++ = '\0';
-    else
-        s_pNext = nullptr;
-    return pToken;
 }
 
 void* memcpy(void* pDst, const void* pSrc, size_t n)

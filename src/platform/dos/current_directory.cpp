@@ -1,7 +1,7 @@
 // The current directory of a drive, taken and set back whole (int 21h 47h,
 // 3Bh): DOS keeps one per drive for the whole machine, so a command's CD
 // stays in force after it returns.
-#include "platform/dos/drive_services.h"
+#include "platform/dos/drive_calls.h"
 #include "platform/platform.h"
 
 namespace plat {

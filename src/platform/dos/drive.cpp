@@ -1,4 +1,4 @@
-#include "platform/dos/drive_services.h"
+#include "platform/dos/drive_calls.h"
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 

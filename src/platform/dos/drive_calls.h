@@ -1,5 +1,6 @@
-// The int 21h functions that look at a drive as a whole, beside the
-// wrappers of int21.h and in their convention.
+// The int 21h functions of drives: the current drive, a drive's current
+// directory, and what a drive is; beside the wrappers of int21.h and in
+// their convention.
 #ifndef PLATFORM_DOS_DRIVE_CALLS_H
 #define PLATFORM_DOS_DRIVE_CALLS_H
 
@@ -8,6 +9,30 @@
 #include "platform/dos/int21.h"
 
 namespace dos {
+
+enum { CURRENT_DIR_SIZE = 64 };  // what function 47h writes at most, with its NUL
+
+// 0Eh select disk: DL = drive (0 = A) -> AL = the number of drive letters.
+// There is no carry: whether the drive became current shows in function 19h.
+inline void SelectDrive(uint8_t bDrive)
+{
+    Int21Dx(0x0E00, bDrive);
+}
+
+// 47h current directory: DL = drive (0 = current, 1 = A), DS:SI =
+// CURRENT_DIR_SIZE bytes -> the path below the root, without the drive and
+// the first separator ("" at the root, "SETUP\SUB")
+inline int32_t GetCurrentDirectory(uint8_t bDrive, char* achOut)
+{
+    return AxOrError(Int21DxSiDi(0x4700, bDrive, Offset(achOut), 0));
+}
+
+// 3Bh change directory: DS:DX = path; the current directory of the drive
+// the path names changes, the current drive stays
+inline int32_t ChangeCurrentDirectory(const char* szPath)
+{
+    return AxOrError(Int21Dx(0x3B00, Offset(szPath)));
+}
 
 // 4408h removable media: BL = drive (0 = current, 1 = A) -> AX = 0 for a
 // removable medium, 1 for a fixed one. Fails with 15 for a drive that does

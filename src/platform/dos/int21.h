@@ -93,14 +93,13 @@ inline REPLY Int21BxCxDx(uint16_t unFunction, uint16_t unBx, uint16_t unCx, uint
     return REPLY{unAx, unBx, unCx, unDx, bCarry};
 }
 
-inline REPLY Int21SiDi(uint16_t unFunction, uint16_t unSi, uint16_t unDi)
+inline REPLY Int21DxSiDi(uint16_t unFunction, uint16_t unDx, uint16_t unSi, uint16_t unDi)
 {
     uint16_t unAx;
     uint16_t unCx;
-    uint16_t unDx;
     bool bCarry;
     __asm__ volatile("movw %w[fn], %%ax\n\tint $0x21"
-                     : "=a"(unAx), "=c"(unCx), "=d"(unDx), "=@ccc"(bCarry)
+                     : "=a"(unAx), "=c"(unCx), "+d"(unDx), "=@ccc"(bCarry)
                      : [fn] "ri"(unFunction), "S"(unSi), "D"(unDi)
                      : "memory", "cc");
     return REPLY{unAx, 0, unCx, unDx, bCarry};
@@ -164,6 +163,12 @@ inline int32_t WriteFile(uint16_t unHandle, const void* pData, uint16_t unCount)
 inline int32_t DeleteFile(const char* szPath)
 {
     return AxOrError(Int21Dx(0x4100, Offset(szPath)));
+}
+
+// 56h rename: DS:DX = old name, ES:DI = new name; fails when the new name is taken
+inline int32_t RenameFile(const char* szFrom, const char* szTo)
+{
+    return AxOrError(Int21DxSiDi(0x5600, Offset(szFrom), 0, Offset(szTo)));
 }
 
 // 42h seek: AL = origin, BX = handle, CX:DX = offset -> DX:AX = new position
@@ -249,7 +254,7 @@ enum { CANONICAL_SIZE = 128 };
 // path need not exist, its drive must.
 inline int32_t CanonicalName(const char* szPath, char* achOut)
 {
-    return AxOrError(Int21SiDi(0x6000, Offset(szPath), Offset(achOut)));
+    return AxOrError(Int21DxSiDi(0x6000, 0, Offset(szPath), Offset(achOut)));
 }
 
 // What function 36h tells about a drive.

@@ -8,7 +8,7 @@
  * so that cutting the memory block behind the heap's small blocks while a
  * command runs never cuts it off.
  *
- *   data segment:  0 .rodata .data .init_array | .bss | stack | heap ... 0xFFFF
+ *   data segment:  0 (2 bytes) .rodata .data .init_array | .bss | stack | heap ... 0xFFFF
  */
 __stack_size = 0x1100;                  /* bytes reserved below SP for the stack */
 __heap_end = 0x10000;                   /* the heap ends with the data segment */
@@ -28,6 +28,9 @@ SECTIONS
 
     .data 0 : AT(__header_bytes + __code_bytes)
     {
+        /* No object at offset 0: its address would compare equal to null. */
+        SHORT(0)
+        __first_object = .;
         *(.rodata .rodata.*)
         *(.data .data.*)
         . = ALIGN(4);

@@ -7,7 +7,7 @@ namespace plat {
 
 void* malloc(size_t nSize)
 {
-    return ::malloc(nSize);
+    return ::malloc(nSize == 0 ? 1 : nSize);
 }
 
 void free(void* pBlock)

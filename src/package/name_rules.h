@@ -1,6 +1,6 @@
 // Rules for the strings stored in records, shared by the writer and the reader.
-#ifndef PACKAGE_NAMES_H
-#define PACKAGE_NAMES_H
+#ifndef PACKAGE_NAME_RULES_H
+#define PACKAGE_NAME_RULES_H
 
 #include <stddef.h>
 
@@ -38,6 +38,14 @@ int CheckNameList(const char* szList, char* szItem, size_t nItemSize);
 int CheckSafeName(const char* szName);
 // The same for the nLen bytes at p (an item of a list, say).
 int CheckSafeNameN(const char* p, size_t nLen);
+
+// The next item of the comma-separated list *pszList, empty items skipped:
+// its first byte, with its length in *pnLen, and *pszList moved behind it;
+// null when no item is left.
+const char* NextListItem(const char** pszList, size_t* pnLen);
+
+// 1 when the nLen bytes at p are nDots dots and nothing else, else 0.
+int IsDots(const char* p, size_t nLen, size_t nDots);
 
 // 1 when the two names are equal but for the case of a to z, else 0.
 int NamesMatch(const char* sz1, const char* sz2);

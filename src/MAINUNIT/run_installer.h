@@ -1,5 +1,5 @@
-#ifndef MAINUNIT_COMMAND_LINE_H
-#define MAINUNIT_COMMAND_LINE_H
+#ifndef MAINUNIT_RUN_INSTALLER_H
+#define MAINUNIT_RUN_INSTALLER_H
 
 // Scans the arguments (upper-casing each in place), runs pack mode for the
 // first one holding "-P", test or list mode for the first whole "-T" or "-L"

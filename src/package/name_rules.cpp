@@ -1,4 +1,4 @@
-#include "package/names.h"
+#include "package/name_rules.h"
 
 #include "package/records.h"
 #include "platform/platform.h"
@@ -20,27 +20,12 @@ int IsDeviceName(const char* p, size_t nLen)
         --nBase;
     for (const char* szDevice : g_apszDevices) {
         size_t i = 0;
-        for (; i < nBase && szDevice[i] != '\0'; ++i) {
-            char c = p[i];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            if (c != szDevice[i])
-                break;
-        }
+        while (i < nBase && szDevice[i] != '\0' && plat::upcase(p[i]) == szDevice[i])
+            ++i;
         if (i == nBase && szDevice[i] == '\0')
             return 1;
     }
     return 0;
-}
-
-int AllDots(const char* p, size_t nLen, size_t nDots)
-{
-    if (nLen != nDots)
-        return 0;
-    for (size_t i = 0; i < nLen; ++i)
-        if (p[i] != '.')
-            return 0;
-    return 1;
 }
 
 bool HasAny(const char* sz, const char* szSet)
@@ -98,28 +83,21 @@ int CheckFileName(const char* szName)
 
 int CheckNameList(const char* szList, char* szItem, size_t nItemSize)
 {
-    while (*szList != '\0') {
-        size_t nLength = 0;
-        while (szList[nLength] != '\0' && szList[nLength] != ',')
-            ++nLength;
-        if (nLength != 0) {
-            size_t nCopy = nLength < nItemSize ? nLength : nItemSize - 1;
-            plat::memcpy(szItem, szList, nCopy);
-            szItem[nCopy] = '\0';
-            int rc = nCopy == nLength ? CheckFileName(szItem) : NAME_TOO_LONG;
-            if (rc != NAME_OK)
-                return rc;
-        }
-        szList += nLength;
-        if (*szList == ',')
-            ++szList;
+    size_t nLength = 0;
+    for (const char* p; (p = NextListItem(&szList, &nLength)) != nullptr;) {
+        size_t nCopy = nLength < nItemSize ? nLength : nItemSize - 1;
+        plat::memcpy(szItem, p, nCopy);
+        szItem[nCopy] = '\0';
+        int rc = nCopy == nLength ? CheckFileName(szItem) : NAME_TOO_LONG;
+        if (rc != NAME_OK)
+            return rc;
     }
     return NAME_OK;
 }
 
 int CheckSafeNameN(const char* p, size_t nLen)
 {
-    if (AllDots(p, nLen, 1) || AllDots(p, nLen, 2))
+    if (IsDots(p, nLen, 1) || IsDots(p, nLen, 2))
         return NAME_ESCAPES;
     int nWildcard = 0;
     for (size_t i = 0; i < nLen; ++i) {
@@ -143,6 +121,29 @@ int CheckSafeName(const char* szName)
     return CheckSafeNameN(szName, plat::strlen(szName));
 }
 
+const char* NextListItem(const char** pszList, size_t* pnLen)
+{
+    const char* p = *pszList;
+    while (*p == ',')
+        ++p;
+    size_t n = 0;
+    while (p[n] != '\0' && p[n] != ',')
+        ++n;
+    *pszList = p + n;
+    *pnLen = n;
+    return n != 0 ? p : nullptr;
+}
+
+int IsDots(const char* p, size_t nLen, size_t nDots)
+{
+    if (nLen != nDots)
+        return 0;
+    for (size_t i = 0; i < nLen; ++i)
+        if (p[i] != '.')
+            return 0;
+    return 1;
+}
+
 int FieldIsTerminated(const char* sz, size_t nWidth)
 {
     for (size_t i = 0; i < nWidth; ++i)
@@ -154,8 +155,8 @@ int FieldIsTerminated(const char* sz, size_t nWidth)
 int NamesMatch(const char* sz1, const char* sz2)
 {
     for (;; ++sz1, ++sz2) {
-        char c1 = (*sz1 >= 'a' && *sz1 <= 'z') ? static_cast<char>(*sz1 - 'a' + 'A') : *sz1;
-        char c2 = (*sz2 >= 'a' && *sz2 <= 'z') ? static_cast<char>(*sz2 - 'a' + 'A') : *sz2;
+        char c1 = plat::upcase(*sz1);
+        char c2 = plat::upcase(*sz2);
         if (c1 != c2)
             return 0;
         if (c1 == '\0')

@@ -1,9 +1,18 @@
-// Reads the checksum trailer of an open package from its end, and checks the
-// package head against the CRC stored there.
-#ifndef UNPACK_TRAILER_READER_H
-#define UNPACK_TRAILER_READER_H
+// The checksums a package is held against: its trailer read from the end
+// of the open package before anything is written, then compared with the
+// CRC of the head and of each file as their bytes pass through g_buf.
+#ifndef UNPACK_CHECKSUMS_H
+#define UNPACK_CHECKSUMS_H
 
 #include <stdint.h>
+
+typedef struct _tagCHECKSUMS {
+    int bChecksums;        // 1: the trailer is good and the CRCs below hold
+    uint32_t* pulFileCrc;  // one stored CRC per file record, from the free store
+    uint32_t ulHeadCrc;
+} CHECKSUMS, *PCHECKSUMS;
+
+void ReleaseChecksums(PCHECKSUMS pck);
 
 enum {
     TRAILER_GOOD = 0,        // the stored CRCs were written to the outputs
@@ -31,5 +40,17 @@ enum {
 // into g_buf in one read from the current position, 0, and compares its CRC
 // with ulHeadCrc. The position is then the payload start.
 int CheckHead(int nHandle, uint32_t ulPayloadStart, uint32_t ulHeadCrc);
+
+// CheckHead against *pck for the package szFile: UNPACK_DONE (also for a
+// package without checksums), or UNPACK_DAMAGED or UNPACK_IO_ERROR after
+// one line.
+int CheckHeadBytes(const char* szFile, int nHandle, uint32_t ulPayloadStart, const CHECKSUMS* pck);
+
+// The accumulator to hand CopyChunks for one file: pulCrc, or null when the
+// package carries no checksums, so that none is computed.
+uint32_t* FileCrcSlot(const CHECKSUMS* pck, uint32_t* pulCrc);
+
+// Whether ulCrc is the stored CRC of file record i, or there are no checksums.
+bool FileMatches(const CHECKSUMS* pck, uint16_t i, uint32_t ulCrc);
 
 #endif

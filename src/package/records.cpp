@@ -1,4 +1,4 @@
-#include "package/file_names.h"
+#include "package/records.h"
 
 const char g_szPackageName[] = "KORMIDEX.EXE";
 const char g_szStubName[] = "pack.exe";

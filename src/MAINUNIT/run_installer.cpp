@@ -1,48 +1,15 @@
-#include "MAINUNIT/command_line.h"
+#include "MAINUNIT/run_installer.h"
 
 #include "MAINUNIT/exit_status.h"
 #include "MAINUNIT/pack_mode.h"
+#include "package/records.h"
 #include "package/transfer.h"
-#include "package/file_names.h"
 #include "platform/platform.h"
 #include "unpack/extract.h"
+#include "unpack/inspect.h"
 #include "unpack/install_run.h"
-#include "unpack/list_mode.h"
-#include "unpack/test_mode.h"
 
 namespace {
-
-int StatusOfUnpack(int rc)
-{
-    switch (rc) {
-    case UNPACK_DONE:
-        return EXIT_DONE;
-    case UNPACK_NO_PACKAGE:
-        return EXIT_NO_PACKAGE;
-    case UNPACK_BAD_PACKAGE:
-        return EXIT_BAD_PACKAGE;
-    case UNPACK_CANNOT_CREATE:
-        return EXIT_CANNOT_CREATE;
-    case UNPACK_INPUT_ENDED:
-        return EXIT_INPUT_ENDED;
-    case UNPACK_NO_MEMORY:
-        return EXIT_NO_MEMORY;
-    case UNPACK_INTERRUPTED:
-        return EXIT_INTERRUPTED;
-    case UNPACK_NO_INTERPRETER:
-        return EXIT_NO_INTERPRETER;
-    case UNPACK_DAMAGED:
-        return EXIT_DAMAGED;
-    case UNPACK_NO_SPACE:
-        return EXIT_NO_SPACE;
-    case UNPACK_EXISTS:
-        return EXIT_EXISTS;
-    case UNPACK_LEFT_BEHIND:
-        return EXIT_LEFT_BEHIND;
-    default:
-        return EXIT_IO_ERROR;
-    }
-}
 
 // A break during the installation: what the run created goes, then the
 // program ends. It runs with breaks held, so its clean-up is not cut short.
@@ -79,12 +46,12 @@ int RunInstaller(int argc, char** argv)
             chMode = szArg[1];
     }
     if (chMode == 'T')
-        return StatusOfUnpack(TestPackage(g_szPackageName));
+        return TestPackage(g_szPackageName);
     if (chMode == 'L')
-        return StatusOfUnpack(ListPackage(g_szPackageName));
+        return ListPackage(g_szPackageName);
     plat::onbreak(OnBreak);
     // Breaks stay held from the final clean-up on: the outcome stands.
-    int nStatus = StatusOfUnpack(UnpackFiles(szTargetPath, g_szPackageName));
+    int nStatus = UnpackFiles(szTargetPath, g_szPackageName);
     plat::onbreak(nullptr);
     return nStatus;
 }

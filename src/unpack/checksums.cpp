@@ -1,8 +1,10 @@
-#include "unpack/trailer_reader.h"
+#include "unpack/checksums.h"
 
-#include "package/transfer.h"
 #include "package/checksum_trailer.h"
+#include "package/transfer.h"
 #include "platform/platform.h"
+#include "unpack/package_faults.h"
+#include "unpack/unpack_result.h"
 
 namespace {
 
@@ -70,4 +72,31 @@ int CheckHead(int nHandle, uint32_t ulPayloadStart, uint32_t ulHeadCrc)
     if (plat::read(nHandle, g_buf, unSize) != static_cast<int>(unSize))
         return HEAD_READ_ERROR;
     return plat::crc32(0, g_buf, unSize) == ulHeadCrc ? HEAD_MATCHES : HEAD_DAMAGED;
+}
+
+int CheckHeadBytes(const char* szFile, int nHandle, uint32_t ulPayloadStart, const CHECKSUMS* pck)
+{
+    int rc = CheckHead(nHandle, ulPayloadStart, pck->ulHeadCrc);
+    if (rc == HEAD_READ_ERROR)
+        return ReportUnreadable(szFile);
+    if (pck->bChecksums && rc == HEAD_DAMAGED)
+        return ReportHeadDamaged(szFile);
+    return UNPACK_DONE;
+}
+
+void ReleaseChecksums(PCHECKSUMS pck)
+{
+    plat::free(pck->pulFileCrc);
+    pck->pulFileCrc = nullptr;
+    pck->bChecksums = 0;
+}
+
+uint32_t* FileCrcSlot(const CHECKSUMS* pck, uint32_t* pulCrc)
+{
+    return pck->bChecksums ? pulCrc : nullptr;
+}
+
+bool FileMatches(const CHECKSUMS* pck, uint16_t i, uint32_t ulCrc)
+{
+    return !pck->bChecksums || pck->pulFileCrc[i] == ulCrc;
 }

@@ -1,0 +1,40 @@
+#include "unpack/package_faults.h"
+
+#include "platform/platform.h"
+#include "unpack/unpack_result.h"
+
+int ReportNoPackage(const char* szFile)
+{
+    plat::eprintf("cannot open package \"%s\"\n", szFile);
+    return UNPACK_NO_PACKAGE;
+}
+
+int ReportUnreadable(const char* szFile)
+{
+    plat::eprintf("cannot read package \"%s\"\n", szFile);
+    return UNPACK_IO_ERROR;
+}
+
+int ReportInvalid(const char* szFile, const char* szWhy)
+{
+    plat::eprintf("\"%s\" is not a valid package: %s\n", szFile, szWhy);
+    return UNPACK_BAD_PACKAGE;
+}
+
+int ReportHeadDamaged(const char* szFile)
+{
+    plat::eprintf("\"%s\" is damaged: the checksum of its head does not match\n", szFile);
+    return UNPACK_DAMAGED;
+}
+
+int ReportFileDamaged(const char* szName)
+{
+    plat::eprintf("\"%s\" is damaged: its checksum does not match\n", szName);
+    return UNPACK_DAMAGED;
+}
+
+int ReportContentsUnreadable(const char* szName)
+{
+    plat::eprintf("cannot read the contents of \"%s\" from the package\n", szName);
+    return UNPACK_IO_ERROR;
+}

@@ -1,0 +1,15 @@
+// The lines that name what is wrong with the package szFile or one of its
+// files, each printed on standard error from the place that finds it. Each
+// returns the UNPACK_ result that goes with it.
+#ifndef UNPACK_PACKAGE_FAULTS_H
+#define UNPACK_PACKAGE_FAULTS_H
+
+int ReportNoPackage(const char* szFile);                    // UNPACK_NO_PACKAGE
+int ReportUnreadable(const char* szFile);                   // UNPACK_IO_ERROR
+int ReportInvalid(const char* szFile, const char* szWhy);   // UNPACK_BAD_PACKAGE
+int ReportHeadDamaged(const char* szFile);                  // UNPACK_DAMAGED
+int ReportFileDamaged(const char* szName);                  // UNPACK_DAMAGED
+// A carried file's bytes could not be read from the package.
+int ReportContentsUnreadable(const char* szName);           // UNPACK_IO_ERROR
+
+#endif

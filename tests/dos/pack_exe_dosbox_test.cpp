@@ -117,14 +117,14 @@ long FreeBytes(const std::string& sOut)
     return nAt == std::string::npos ? -1 : std::stol(sOut.substr(nAt + 5));
 }
 
-enum { MOST_HELD_WHILE_A_COMMAND_RUNS = 40960 };
+enum { MOST_HELD_WHILE_A_COMMAND_RUNS = 36864 };
 
 // What the installer holds while a command runs: the largest free block a
 // command sees when run by the installer, against the same command run
 // through the interpreter alone, for a package of three files and three
 // commands. The transfer buffer is lent to the command, so the difference
 // is the installer's code, static data, stack and small blocks.
-TEST(PackExeInDos, HoldsAtMost40KiBWhileACommandRuns)
+TEST(PackExeInDos, HoldsAtMost36KiBWhileACommandRuns)
 {
     KORM_REQUIRE_DOSBOX();
     dosbox::DosFolder c;

@@ -15,7 +15,7 @@ namespace {
 using Names = std::vector<std::string>;
 using scenario::CrLf;
 
-enum { MOST_HELD_WHILE_A_COMMAND_RUNS = 40960 };
+enum { MOST_HELD_WHILE_A_COMMAND_RUNS = 36864 };
 
 // KEAT.COM leaves this many paragraphs free (100 KiB): the installer loads
 // (about 90 KiB) and lends its transfer buffer to the command, which leaves

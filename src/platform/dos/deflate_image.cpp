@@ -35,11 +35,14 @@ long MapSymbol(const char* szMap, const std::string& sName)
 }
 
 // Raw deflate (no zlib header or trailer) by zopfli's exhaustive search,
-// some 500 bytes shorter than zlib's level 9 here; "" on failure.
+// some 500 bytes shorter than zlib's level 9 here; "" on failure. At most
+// two blocks: each block costs the expanding entry the building of its
+// tables, and a third one saves only some 50 bytes.
 std::string Deflate(const std::string& sIn)
 {
     ZopfliOptions opts;
     ZopfliInitOptions(&opts);
+    opts.blocksplittingmax = 2;
     unsigned char* pOut = nullptr;
     size_t nOut = 0;
     ZopfliCompress(&opts, ZOPFLI_FORMAT_DEFLATE, reinterpret_cast<const unsigned char*>(sIn.data()), sIn.size(),

@@ -16,7 +16,9 @@
 
 TREE_SYMBOLS = 32
 TREE_TABLE = 32 + 2 * 288
-TABLE_BITS = 10
+LITERAL_BITS = 10               # the table bits of each tree (BuildTree)
+DISTANCE_BITS = 8
+LENGTH_BITS = 7                 # code-length codes have at most 7 bits
 
     .globl EntryChecked
 EntryChecked:
@@ -29,8 +31,8 @@ EntryChecked:
     movw %dx, %es
     xorw %si, %si
     xorw %di, %di
-    movw $__load_bytes, %cx
-    rep movsb
+    movw $__load_dwords, %cx
+    rep movsl
     cli
     movw %dx, %ss               # same offsets in the copy: SP stays valid
     sti
@@ -43,6 +45,18 @@ Expand:
     pushw %cs
     popw %ds
     popw %es
+    xorw %si, %si               # distances 1 to 32768
+    movw $1, %dx
+    movw $30, %bx
+    movb $1, %al
+    call MakeCodes
+    movw $32, %si               # lengths 3 to 258
+    movw $3, %dx
+    movw $29, %bx
+    movb $2, %al
+    call MakeCodes
+    movb $0, s_abExtra+60       # 258 has a code of its own, no extra bits
+    movw $0, s_anMask+2*60
     xorw %di, %di
     xorl %ebx, %ebx
     call Inflate
@@ -92,6 +106,7 @@ Inflate:
     movw $19, %cx
     movw $s_abLengths, %si
     movw $s_literalTree, %bp
+    movb $LENGTH_BITS, %al
     call BuildTree
     xorw %di, %di               # lengths read so far
 3:  movw $s_literalTree, %si
@@ -154,11 +169,13 @@ BuildBothTrees:
     movw s_nLiterals, %cx
     movw $s_abLengths, %si
     movw $s_literalTree, %bp
+    movb $LITERAL_BITS, %al
     call BuildTree
     movw s_nDistances, %cx
     movw $s_abLengths, %si
     addw s_nLiterals, %si
     movw $s_distanceTree, %bp
+    movb $DISTANCE_BITS, %al
     call BuildTree
     popw %di
     jmp CodedData
@@ -178,63 +195,97 @@ StoredBlock:
     shll $3, %ebx
     jmp BlockDone
 
-# The block's literals and copies up to its end code (256).
+# The block's literals and copies up to its end code (256). Each symbol is
+# looked up with the stream's next bits in EAX (at least 25 of them): a
+# code of up to LITERAL_BITS bits leaves at least 15 bits in EAX for the
+# extra bits behind it. ECX stays below 256 throughout, so that CL can be
+# added to EBX.
 CodedData:
+    xorl %ecx, %ecx
+NextSymbol:
+    movl %ebx, %esi
+    shrl $3, %esi
+    movl PackedData(%si), %eax
+    movb %bl, %cl
+    andb $7, %cl
+    shrl %cl, %eax
+    movw %ax, %si
+    andw $(1 << LITERAL_BITS) - 1, %si
+    addw %si, %si
+    movw s_literalTree+TREE_TABLE(%si), %dx
+    movb %dl, %cl
+    andb $15, %cl
+    jz LongLiteral
+    shrw $4, %dx
+LiteralSymbol:                  # DX = the symbol, CL = its code's length
+    addl %ecx, %ebx
+    cmpw $256, %dx
+    jae LengthOrEnd
+    movb %dl, %es:(%di)
+    incw %di
+    shrl %cl, %eax              # at least 15 bits left: a second symbol
+    movw %ax, %si
+    andw $(1 << LITERAL_BITS) - 1, %si
+    addw %si, %si
+    movw s_literalTree+TREE_TABLE(%si), %dx
+    movb %dl, %cl
+    andb $15, %cl
+    jz LongLiteral
+    shrw $4, %dx
+    addl %ecx, %ebx
+    cmpw $256, %dx
+    jae LengthOrEnd             # at least 5 bits left for the length's extra bits
+    movb %dl, %es:(%di)
+    incw %di
+    jmp NextSymbol
+LongLiteral:
     movw $s_literalTree, %si
-    call Decode
-    cmpw $256, %ax
-    jb 1f
+    call LongCode
+    jmp LiteralSymbol
+
+LengthOrEnd:
     je BlockDone
-    subw $257, %ax              # length code 0 to 28
-    movw $258, %dx
-    cmpb $28, %al
-    je 3f
-    leaw 3(%eax), %dx           # codes 0 to 7: lengths 3 to 10, no extra bits
-    xorb %cl, %cl
-    cmpb $8, %al
-    jb 2f
-    movb %al, %cl               # e = code / 4 - 1 extra bits after the base
-    shrb $2, %cl
-    decb %cl
-    andw $3, %ax
-    addw $4, %ax
-    shlw %cl, %ax
-    addw $3, %ax
-    movw %ax, %dx
-2:  pushw %dx
-    call Bits
-    popw %dx
-    addw %ax, %dx
-3:  pushw %dx                   # the length
-    movw $s_distanceTree, %si
-    call Decode
-    leaw 1(%eax), %dx           # codes 0 to 3: distances 1 to 4
-    xorb %cl, %cl
-    cmpb $4, %al
-    jb 4f
-    movb %al, %cl               # e = code / 2 - 1 extra bits
-    shrb $1, %cl
-    decb %cl
-    andw $1, %ax
-    addw $2, %ax
-    shlw %cl, %ax
-    incw %ax
-    movw %ax, %dx
-4:  pushw %dx
-    call Bits
-    popw %dx
-    addw %ax, %dx
-    popw %cx
-    pushw %ds
-    pushw %es
-    popw %ds
+    shrl %cl, %eax              # the length's extra bits
+    movw %dx, %si
+    movb s_abExtra+32-257(%si), %cl
+    addw %si, %si
+    movw s_anMask+2*(32-257)(%si), %bp
+    andw %ax, %bp
+    addw s_anBase+2*(32-257)(%si), %bp
+    addl %ecx, %ebx             # BP = the length
+    movl %ebx, %esi
+    shrl $3, %esi
+    movl PackedData(%si), %eax
+    movb %bl, %cl
+    andb $7, %cl
+    shrl %cl, %eax
+    movw %ax, %si
+    andw $(1 << DISTANCE_BITS) - 1, %si
+    addw %si, %si
+    movw s_distanceTree+TREE_TABLE(%si), %dx
+    movb %dl, %cl
+    andb $15, %cl
+    jz LongDistance
+    shrw $4, %dx
+DistanceSymbol:                 # DX = the symbol, CL = its code's length
+    addl %ecx, %ebx
+    shrl %cl, %eax              # the distance's extra bits
+    movw %dx, %si
+    movb s_abExtra(%si), %cl
+    addw %si, %si
+    movw s_anMask(%si), %dx
+    andw %ax, %dx
+    addw s_anBase(%si), %dx
+    addl %ecx, %ebx             # DX = the distance
     movw %di, %si
     subw %dx, %si
-    rep movsb
-    popw %ds
-    jmp CodedData
-1:  stosb
-    jmp CodedData
+    movw %bp, %cx
+    rep movsb %es:(%si), %es:(%di)
+    jmp NextSymbol
+LongDistance:
+    movw $s_distanceTree, %si
+    call LongCode
+    jmp DistanceSymbol
 
 BlockDone:
     popw %ax
@@ -268,31 +319,35 @@ Peek:
     shrl %cl, %eax
     ret
 
-# Decode: SI = a tree (BuildTree) -> EAX = the next symbol, taken. A code
-# of up to TABLE_BITS bits is looked up in the tree's table; a longer one is walked
-# one bit at a time through the count of each length. Keeps DI; clobbers
-# CX, DX, SI, BP.
+# Decode: SI = the code-length tree -> AX = the next symbol, taken. Keeps
+# DI and BP; clobbers ECX, DX.
 Decode:
     pushw %di
     call Peek
     movw %ax, %di
-    andw $(1 << TABLE_BITS) - 1, %di
+    andw $(1 << LENGTH_BITS) - 1, %di
     addw %di, %di
     addw %si, %di
+    movzbl TREE_TABLE(%di), %ecx
     movw TREE_TABLE(%di), %ax
-    testw %ax, %ax
-    jz 3f
-    movzbl %ah, %ecx
-    shrb $4, %cl
+    andb $15, %cl
+    shrw $4, %ax
     addl %ecx, %ebx
-    andl $0x1FF, %eax
     popw %di
     ret
-3:  call Peek
+
+# LongCode: SI = a tree, its code at the stream's current bit longer than
+# its table's bits -> DX = its symbol, taken, one bit at a time through the
+# count of each length; EAX = the stream behind it (Peek), ECX = 0. Keeps
+# SI, DI, BP.
+LongCode:
+    pushw %bp
+    pushw %di
+    pushw %si
+    call Peek
     xorw %dx, %dx               # the code read so far
     xorw %bp, %bp               # the first code of the current length
     xorw %di, %di               # index of its first symbol
-    pushw %si
 1:  incl %ebx
     addw $2, %si
     shrl $1, %eax
@@ -310,28 +365,64 @@ Decode:
     popw %si
     addw %di, %di
     addw %si, %di
-    movzwl TREE_SYMBOLS(%di), %eax
+    movw TREE_SYMBOLS(%di), %dx
     popw %di
+    popw %bp
+    call Peek
+    xorl %ecx, %ecx
     ret
 
-# BuildTree: SI = CX code lengths (bytes), BP = the tree: 16 counts (words,
-# by length), the symbols (words) ordered by code, and the table of the
-# codes of up to TABLE_BITS bits: a word for each value of the next
-# TABLE_BITS bits of the stream, each
-# the symbol plus its code length times 1000h, 0 for a longer code.
+# MakeCodes: the records SI to SI + BX - 1 of the copy codes, whose
+# first base is DX: each gives max(0, (i >> AL) - 1) extra bits (i counts
+# from 0), its mask, and its base, the previous one plus its range.
+# Clobbers CX, DX, SI, DI, BP.
+MakeCodes:
+    xorw %bp, %bp
+1:  movw %bp, %di
+    movb %al, %cl
+    shrw %cl, %di
+    decw %di
+    jns 2f
+    incw %di
+2:  movw %di, %cx
+    movb %cl, s_abExtra(%si)
+    movw $1, %di
+    shlw %cl, %di
+    pushw %si
+    addw %si, %si
+    movw %dx, s_anBase(%si)
+    addw %di, %dx
+    decw %di
+    movw %di, s_anMask(%si)
+    popw %si
+    incw %si
+    incw %bp
+    cmpw %bx, %bp
+    jb 1b
+    ret
+
+# BuildTree: SI = CX code lengths (bytes), BP = the tree, AL = its table's
+# bits (n). The tree: 16 counts (words, by length), the symbols (words)
+# ordered by code, and the table of the codes of up to n bits: a word for
+# each value of the next n bits of the stream, the symbol times 16 plus its
+# code length, or 0 where a longer code starts. The table is not cleared:
+# an entry that no code reaches can only be read by a faulty stream.
 # Clobbers AX, CX, DX, SI, DI.
 BuildTree:
+    movb %al, s_bTableBits
+    pushw %cx
+    movb %al, %cl
+    movw $2, %ax
+    shlw %cl, %ax
+    movw %ax, s_nTableBytes
     pushw %es
     pushw %ds
     popw %es
-    pushw %cx
     movw %bp, %di
     movw $16, %cx
     xorw %ax, %ax
     rep stosw
-    leaw TREE_TABLE(%bp), %di
-    movw $1 << TABLE_BITS, %cx
-    rep stosw
+    popw %es
     popw %cx
     pushw %cx
     pushw %si
@@ -368,29 +459,33 @@ BuildTree:
     movw %dx, TREE_SYMBOLS(%ebp,%eax,2)
     movw s_anCodes(%di), %ax
     incw s_anCodes(%di)
-    cmpb $TABLE_BITS, %cl
-    ja 5f
     xorw %si, %si               # the code, its first bit lowest
     pushw %cx
 4:  shrw $1, %ax
     rclw $1, %si
     loop 4b
     popw %cx
-    movw $1, %di                # fills every entry whose low bits are the code
-    shlw %cl, %di
-    shlw $12, %cx
-    orw %dx, %cx
     addw %si, %si
+    cmpb s_bTableBits, %cl
+    ja 8f
+    movw $2, %di                # fills every entry whose low bits are the code
+    shlw %cl, %di
+    movw %dx, %ax
+    shlw $4, %ax
+    orw %ax, %cx
 7:  movw %cx, TREE_TABLE(%bp,%si)
     addw %di, %si
-    addw %di, %si
-    cmpw $2 << TABLE_BITS, %si
+    cmpw s_nTableBytes, %si
     jb 7b
+    jmp 5f
+8:  movw s_nTableBytes, %ax     # a longer code: its first n bits
+    subw $2, %ax
+    andw %ax, %si
+    movw $0, TREE_TABLE(%bp,%si)
 5:  popw %si
     popw %cx
 6:  incw %dx
     loop 3b
-    popw %es
     ret
 
 # The order in which a block gives the lengths of the code-length code.
@@ -412,9 +507,22 @@ s_anOffsets:
     .skip 32
 s_anCodes:
     .skip 32
+s_nTableBytes:
+    .skip 2
+s_bTableBits:
+    .skip 1
+    .balign 2
 s_literalTree:
-    .skip TREE_TABLE + (2 << TABLE_BITS)
+    .skip TREE_TABLE + (2 << LITERAL_BITS)
 s_distanceTree:
-    .skip TREE_TABLE + (2 << TABLE_BITS)
+    .skip TREE_TABLE + (2 << DISTANCE_BITS)
 s_abLengths:
     .skip 288 + 32 + 4
+# The copy codes: records 0 to 29 for the distance codes, 32 to 60 for
+# the length codes (symbols 257 to 285).
+s_anBase:
+    .skip 2 * 61
+s_anMask:
+    .skip 2 * 61
+s_abExtra:
+    .skip 61

@@ -47,6 +47,7 @@ SECTIONS
     }
     __load_bytes = SIZEOF(.text);
     __load_paras = (__load_bytes + 15) / 16;
+    __load_dwords = (__load_bytes + 3) / 4;                /* what the entry copies */
     __file_bytes = __header_bytes + __load_bytes;
 
     .bss ALIGN(ADDR(.text) + SIZEOF(.text), 2) (NOLOAD) :

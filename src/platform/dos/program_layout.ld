@@ -10,7 +10,7 @@
  *
  *   data segment:  0 (2 bytes) .rodata .data .init_array | .bss | stack | heap ... 0xFFFF
  */
-__stack_size = 0x1100;                  /* bytes reserved below SP for the stack */
+__stack_size = 0x0C00;                  /* bytes reserved below SP for the stack */
 __heap_end = 0x10000;                   /* the heap ends with the data segment */
 __data_segment_paras = 0x1000;          /* the whole 64 KiB data segment */
 

@@ -9,20 +9,10 @@
 #   KIB (file size, default 512)
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${1:-$root/build}
-pack=$build/pack
-stub=$build/dos/PACK.EXE
 cycles=${CYCLES:-8000}
 runs=${RUNS:-3}
 kib=${KIB:-512}
-command -v dosbox >/dev/null || { echo "dosbox is not installed" >&2; exit 1; }
-[ -x "$pack" ] && [ -f "$stub" ] || { echo "build $pack and $stub first" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/korm-dosbench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-grep -v '^cycles=' "$root/tests/support/dosbox.conf" >"$work/dosbox.conf"
-echo "cycles=fixed $cycles" >>"$work/dosbox.conf"
+. "$(dirname "${BASH_SOURCE[0]}")/dos_bench_common.sh"
 
 mkdir -p "$work/src" "$work/sum" "$work/plain" "$work/none"
 head -c $((kib * 1024)) /dev/urandom >"$work/src/BIG.BIN"
@@ -36,22 +26,6 @@ head -c $((size - 26)) "$work/src/KORMIDEX.EXE" >"$work/plain/KORMIDEX.EXE"  # t
 printf '@ECHO OFF\r\nKORMIDEX -UC:\\OUT\\\r\n' >"$work/sum/RUN.BAT"
 cp "$work/sum/RUN.BAT" "$work/plain/RUN.BAT"
 printf '@ECHO OFF\r\n' >"$work/none/RUN.BAT"
-for d in sum plain none; do mkdir -p "$work/$d/OUT"; done
-
-# Best wall time of $runs DOSBox sessions running RUN.BAT in directory $1.
-session() {
-    local best= t0 t1 ns
-    for _ in $(seq "$runs"); do
-        t0=$(date +%s%N)
-        HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 \
-            dosbox -conf "$work/dosbox.conf" -c "mount c \"$1\"" -c "c:" -c "CALL RUN.BAT" -c "exit" \
-            >/dev/null 2>&1 </dev/null
-        t1=$(date +%s%N)
-        ns=$((t1 - t0))
-        if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-    done
-    echo "$best"
-}
 
 t_none=$(session "$work/none")
 t_sum=$(session "$work/sum")

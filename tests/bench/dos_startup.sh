@@ -8,19 +8,9 @@
 #   CYCLES (default 10000), RUNS (default 9; the best run counts)
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=${1:-$root/build}
-pack=$build/pack
-stub=$build/dos/PACK.EXE
 cycles=${CYCLES:-10000}
 runs=${RUNS:-9}
-command -v dosbox >/dev/null || { echo "dosbox is not installed" >&2; exit 1; }
-[ -x "$pack" ] && [ -f "$stub" ] || { echo "build $pack and $stub first" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/korm-dosstart-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-grep -v '^cycles=' "$root/tests/support/dosbox.conf" >"$work/dosbox.conf"
-echo "cycles=fixed $cycles" >>"$work/dosbox.conf"
+. "$(dirname "${BASH_SOURCE[0]}")/dos_bench_common.sh"
 
 mkdir -p "$work/src" "$work/one" "$work/none"
 printf 'x' >"$work/src/ONE.TXT"
@@ -30,23 +20,6 @@ printf '[files]\r\nFile1=ONE.TXT\r\n' >"$work/src/SETUP.INI"
 cp "$work/src/KORMIDEX.EXE" "$work/one/"
 printf '@ECHO OFF\r\nKORMIDEX -UC:\\OUT\\\r\n' >"$work/one/RUN.BAT"
 printf '@ECHO OFF\r\n' >"$work/none/RUN.BAT"
-mkdir -p "$work/one/OUT" "$work/none/OUT"
-
-# Best wall time of $runs DOSBox sessions running RUN.BAT in directory $1.
-session() {
-    local best= t0 t1 ns
-    for _ in $(seq "$runs"); do
-        rm -f "$1/OUT/ONE.TXT"
-        t0=$(date +%s%N)
-        HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 \
-            dosbox -conf "$work/dosbox.conf" -c "mount c \"$1\"" -c "c:" -c "CALL RUN.BAT" -c "exit" \
-            >/dev/null 2>&1 </dev/null
-        t1=$(date +%s%N)
-        ns=$((t1 - t0))
-        if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-    done
-    echo "$best"
-}
 
 t_none=$(session "$work/none")
 t_one=$(session "$work/one")

@@ -136,7 +136,7 @@ TEST_P(LargestPackageInDos, InstallsAndRemovesWhatItExtracted)
             Counts more = counts;
             ++(kShapes[i].bMostFiles ? more.nFiles : more.nCommands);
             scenario::HostRun refused = HostPack(more);
-            EXPECT_NE(0, refused.nStatus);
+            EXPECT_EQ(9, refused.nStatus);
             EXPECT_NE(std::string::npos, refused.sErr.find("more than 32768")) << refused.sErr;
         }
         scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(Files(counts), Script(counts, sTag))}},

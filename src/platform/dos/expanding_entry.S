@@ -152,7 +152,13 @@ Inflate:
     movb $LENGTH_BITS, %al
     call BuildTree
     xorw %di, %di               # lengths read so far
-3:  call Decode
+3:  call Peek                   # the next code-length symbol
+    movw %ax, %si
+    andw $(1 << LENGTH_BITS) - 1, %si
+    movl %fs:(,%esi,4), %edx
+    movb %dl, %cl
+    addl %ecx, %ebx
+    movzbw %dh, %ax
     cmpw $16, %ax
     jae 4f
     movb %al, s_abLengths(%di)
@@ -327,18 +333,6 @@ Peek:
     shrl %cl, %eax
     ret
 
-# Decode: the next symbol of the code-length code -> AX, taken. Keeps DI
-# and BP; clobbers ECX, EDX, SI.
-Decode:
-    call Peek
-    movw %ax, %si
-    andw $(1 << LENGTH_BITS) - 1, %si
-    movl %fs:(,%esi,4), %edx
-    movb %dl, %cl
-    addl %ecx, %ebx
-    movzbw %dh, %ax
-    ret
-
 # LongCode: SI = a tree, its code at the stream's current bit longer than
 # its table's bits -> EDX = its symbol, taken, one bit at a time through the
 # count of each length; EAX = the stream behind it (Peek), ECX = 0. Keeps
@@ -469,8 +463,6 @@ BuildTree:
     movw (%bp), %cx             # the codes of this length
     jcxz 8f
     pushw %di
-    shrw $1, %di
-    movw %di, s_nTopBit
     movw s_pNextSymbol, %si
     movw s_nReversed, %di       # the next code, bit-reversed, times 4
     xorl %eax, %eax
@@ -478,13 +470,12 @@ BuildTree:
     movl (%ebx,%eax,4), %edx
     movb s_bLength, %dl
     movl %edx, %es:(%di)
-    movw s_nTopBit, %ax         # the reversed code plus 1
-7:  xorw %ax, %di
-    testw %ax, %di
-    jnz 9f
-    shrw $1, %ax
-    jmp 7b
-9:  loop 6b
+    movzbw %dl, %ax             # the reversed code plus 1: from its top
+    incw %ax                    # bit (the length's, times 4) down, each
+7:  btcw %ax, %di               # 1 becomes 0 up to the first 0
+    decw %ax
+    jc 7b
+    loop 6b
     movw %si, s_pNextSymbol
     movw %di, s_nReversed
     popw %di
@@ -526,8 +517,6 @@ s_anOffsets:
 s_pNextSymbol:
     .skip 2
 s_nReversed:
-    .skip 2
-s_nTopBit:
     .skip 2
 s_bTableBits:
     .skip 1

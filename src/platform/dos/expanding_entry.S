@@ -100,9 +100,9 @@ Expand:
     movw $29, %bx
     movb $2, %al
     call MakeCodes
-    movl $258 << 16, s_aulLengthCode+4*28   # 258 has a code of its own, no extra bits
+    movl $-258 << 16, s_aulLengthCode+4*28  # 258 has a code of its own, no extra bits
     popw %es
-    xorw %di, %di
+    xorl %edi, %edi
     xorl %ebx, %ebx
     xorl %ecx, %ecx
     xorl %esi, %esi
@@ -263,13 +263,13 @@ LengthExtra:
     addl %ecx, %ebx
     andw s_anMask(,%ecx,2), %ax
     shrl $16, %edx
-    addw %dx, %ax
+    subw %dx, %ax
     movw %ax, %bp
     # falls through
 
 # A copy of BP bytes: its distance's code, whose entry gives the code's
 # length in DL (0 for a code longer than the table's bits), its extra bits
-# in DH and its base in the high word.
+# in DH and its base, negated, in the high word.
 Distance:
     movl %ebx, %esi
     shrl $3, %esi
@@ -288,10 +288,9 @@ DistanceCode:
     movb %dh, %cl
     addl %ecx, %ebx
     andw s_anMask(,%ecx,2), %ax
-    shrl $16, %edx
-    addw %ax, %dx               # DX = the distance
-    movw %di, %si
-    subw %dx, %si
+    sarl $16, %edx
+    leaw (%edi,%edx), %si       # DI less the base
+    subw %ax, %si               # and less the extra bits: the source
     movw %bp, %cx
     rep movsb %es:(%si), %es:(%di)
     jmp NextSymbol
@@ -371,8 +370,8 @@ LongCode:
 
 # MakeCodes: the BX records at DI (ES = DS) of the copy codes, whose first
 # base is DX: each gives max(0, (i >> AL) - 1) extra bits (i counts from
-# 0) in its second byte and its base, the previous one plus its range, in
-# its high word. Clobbers CX, DX, SI, DI, BP.
+# 0) in its second byte and its base, the previous one plus its range,
+# negated in its high word. Clobbers CX, DX, SI, DI, BP.
 MakeCodes:
     xorw %bp, %bp
 1:  movw %bp, %si
@@ -384,6 +383,7 @@ MakeCodes:
 2:  movw %si, %cx
     pushw %ax
     movw %dx, %ax
+    negw %ax
     shll $16, %eax
     movb %cl, %ah
     stosl

@@ -1,8 +1,11 @@
 # The CRC-32 of the zip format (reflected polynomial EDB88320h) through a
-# table of the remainders of the 256 byte values, as the program is compiled
-# (-mregparm=3: arguments in EAX, EDX, ECX, whose 16-bit arguments and
-# pointers leave the upper halves undefined; EBX, ESI, EDI, EBP kept). The
-# table and the stack are in the data segment (DS = SS = ES).
+# table of the remainders of the 256 byte values, called as the program is
+# compiled (-mregparm=3: arguments in EAX, EDX, ECX; EBX, ESI, EDI, EBP
+# kept). Only the low halves of EDX and ECX are read, and the 32-bit
+# addresses of the table are made of zero-extended words, as the upper
+# halves of registers hold whatever the caller left there. The table and
+# the stack are in the data segment (DS = SS = ES); the direction flag is
+# clear, as for the compiled code.
     .code16
     .text
 

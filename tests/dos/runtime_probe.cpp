@@ -24,7 +24,7 @@
 //   RTPROBE BREAK       int 23h with a break function set: it ends the program
 //   RTPROBE CPU         the processor check of the entry, given the flags
 //                       of each processor
-//   RTPROBE CRC         crc32 over a pattern (CRC_ROWS), the free memory a
+//   RTPROBE CRC         crc32 over a pattern (s_aCrcRows), the free memory a
 //                       command sees before and after, and the rows again
 //                       after a command that fills its memory (SCRIBBLE.COM)
 //                       and with the free store full
@@ -552,8 +552,8 @@ uint8_t PatternByte(uint16_t n)
     return static_cast<uint8_t>(n * 29u + n / 251u);
 }
 
-// CrcBytes called directly with the upper halves of its registers set: the
-// compiled callers leave them undefined for 16-bit values and pointers.
+// CrcBytes called directly with the upper halves of its registers set, as
+// a compiled caller may leave them.
 uint32_t CrcWithDirtyRegisters(const uint8_t* pb, uint16_t unCount)
 {
     uint32_t ul = 0;

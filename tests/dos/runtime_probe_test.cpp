@@ -7,6 +7,16 @@
 
 namespace {
 
+// SCRIBBLE.COM: fills the whole 64 KiB it is loaded into with 55h, from
+// behind its code up to its stack.
+std::string ScribbleCom()
+{
+    return std::string("\xBF\x20\x01\xB9\xDE\xFE"  // mov di,120h; mov cx,0FEDEh
+                       "\xB0\x55\xFC\xF3\xAA"        // mov al,55h; cld; rep stosb
+                       "\xB8\x00\x4C\xCD\x21",       // mov ax,4C00h; int 21h
+                       16);
+}
+
 struct ProbeRun {
     dosbox::DosboxResult result;
     std::string sOut;
@@ -422,10 +432,7 @@ TEST(RuntimeProbe, TransferBufferIsLentToCommandsAndMayBeLost)
     c.Write("TSR.COM", std::string("\xB4\x48\xBB\x01\x00\xCD\x21"   // mov ah,48h; mov bx,1; int 21h
                                    "\xB8\x00\x31\xBA\x10\x00\xCD\x21",  // mov ax,3100h; mov dx,10h; int 21h
                                    15));
-    c.Write("SCRIBBLE.COM", std::string("\xBF\x20\x01\xB9\xDE\xFE"  // mov di,120h; mov cx,0FEDEh
-                                        "\xB0\x55\xFC\xF3\xAA"        // mov al,55h; cld; rep stosb
-                                        "\xB8\x00\x4C\xCD\x21",       // mov ax,4C00h; int 21h
-                                        16));
+    c.Write("SCRIBBLE.COM", ScribbleCom());
     ProbeRun run = RunProbe(c, "LEND");
     ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
     EXPECT_EQ("buffer 1\r\n"
@@ -476,10 +483,7 @@ TEST(RuntimeProbe, Crc32MatchesTheZipCrcAcrossCommandsAndWithoutRoom)
         return s + sPhase + " dirty registers " + std::to_string(support::Crc32(sPattern.substr(1))) + "\r\n";
     };
     dosbox::DosFolder c;
-    c.Write("SCRIBBLE.COM", std::string("\xBF\x20\x01\xB9\xDE\xFE"  // mov di,120h; mov cx,0FEDEh
-                                        "\xB0\x55\xFC\xF3\xAA"        // mov al,55h; cld; rep stosb
-                                        "\xB8\x00\x4C\xCD\x21",       // mov ax,4C00h; int 21h
-                                        16));
+    c.Write("SCRIBBLE.COM", ScribbleCom());
     ProbeRun run = RunProbe(c, "CRC");
     ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
     EXPECT_EQ("command before 0\r\n" + Rows("first") + "command after 0\r\nscribbling command 0\r\n" + Rows("again")

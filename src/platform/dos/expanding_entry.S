@@ -6,9 +6,12 @@
 # there to the load segment, and continues at the image's EntryChecked
 # (offset 0) with BX = the PSP, as if DOS had loaded the image itself.
 #
-# Inflater registers: DS = the copy (the stream at PackedData), ES:DI = the
-# output, EBX = the position in the stream in bits (bit 0 of a byte first).
-# The stream is our own build's, so it is not checked for faults.
+# Inflater registers: DS = SS = the copy (the stream at PackedData, the
+# work area), ES:DI = the output, EBX = the position in the stream in bits
+# (bit 0 of a byte first), FS and GS = the segments of the tables of the
+# current block's codes, above the image. The upper halves of EDI, ESI and
+# EBP stay 0, so that they can index with 32-bit addressing. The stream is
+# our own build's, so it is not checked for faults.
 #undef i386  /* a predefined macro of the preprocessor, here an architecture name */
     .code16
     .arch i386

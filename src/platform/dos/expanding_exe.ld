@@ -9,6 +9,9 @@
  * block before it expands the image into the bottom.
  *
  *   load segment:  0 entry code | stream | .bss | stack   (the copy: same offsets)
+ *
+ * While it expands, the entry keeps the tables of the codes in the
+ * paragraphs behind the image (__code_table_paras of them).
  */
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)

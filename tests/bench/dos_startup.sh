@@ -3,12 +3,16 @@
 # 1-byte file, in DOSBox at a fixed emulated speed, two ways:
 # - wall time of DOSBox sessions, less an empty session (best and median of
 #   RUNS; the host's load moves it by some milliseconds);
-# - the emulated processor's cycles, read with RDTSC before and after the
-#   program in one session (DOSBox counts them exactly, so the figure is the
+# - the emulated time in cycles, read with RDTSC before and after the
+#   program in one session (DOSBox keeps it exactly, so the figure is the
 #   same every run): the install, and PACK.EXE alone, which expands itself,
 #   starts its runtime and ends because it carries no package.
 # DOSBox performs DOS's calls (loading a program, files, the console) itself,
-# outside the emulated processor. Printed, not asserted.
+# outside the emulated processor; but it ends the current slice of cycles in
+# the input-status call (int 21h 0Bh) with which the program lets a Ctrl-C
+# in, so the install's figure moves by slices: a saving of a few thousand
+# cycles shows in PACK.EXE alone, which makes no such call, and may not in
+# the install. Printed, not asserted.
 # Usage: tests/bench/dos_startup.sh [build-dir]
 #   CYCLES (default 10000), RUNS (default 9)
 set -euo pipefail

@@ -8,11 +8,10 @@
 #   same every run): the install, and PACK.EXE alone, which expands itself,
 #   starts its runtime and ends because it carries no package.
 # DOSBox performs DOS's calls (loading a program, files, the console) itself,
-# outside the emulated processor; but it ends the current slice of cycles in
-# the input-status call (int 21h 0Bh) with which the program lets a Ctrl-C
-# in, so the install's figure moves by slices: a saving of a few thousand
-# cycles shows in PACK.EXE alone, which makes no such call, and may not in
-# the install. Printed, not asserted.
+# outside the emulated processor. PACK.EXE alone gives a change of the
+# expansion's cost in full; the install's figure may take in a few thousand
+# cycles of it (seen in DOSBox 0.74: 50,000 more cycles in the expansion
+# made a listing of the package, -L, 47,438 longer). Printed, not asserted.
 # Usage: tests/bench/dos_startup.sh [build-dir]
 #   CYCLES (default 10000), RUNS (default 9)
 set -euo pipefail

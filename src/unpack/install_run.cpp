@@ -11,10 +11,9 @@ namespace {
 
 INSTALLRUN* volatile g_pRun = nullptr;
 
-// Removes the output szName of the run, reporting it when it stays.
-void RemoveOutput(INSTALLRUN* pRun, const char* szName)
+// Removes szPath, an output of the run, reporting it when it stays.
+void RemoveOutput(INSTALLRUN* pRun, const char* szPath)
 {
-    const char* szPath = TargetFilePath(pRun->szPath, pRun->szTargetDir, szName);
     if (RemoveInTarget(pRun, szPath) < 0)
         ReportStays(szPath);
 }
@@ -117,18 +116,21 @@ void RemoveExtracted(INSTALLRUN* pRun)
 {
     if (pRun->szPath == nullptr)
         return;
+    char* szPath = pRun->szPath;
     RUNTABLES* pTables = pRun->pTables;
     if (pTables != nullptr) {
-        for (const char* szName; (szName = LastName(pTables)) != nullptr;) {
-            RemoveOutput(pRun, szName);
-            pTables->nNamesEnd = static_cast<uint16_t>(szName - pTables->pText);
+        char* szName = szPath + plat::strlen(plat::strcpy(szPath, pRun->szTargetDir));
+        while (pTables->nNamesEnd != 0) {
+            uint16_t n = LastName(pTables, szName);
+            RemoveOutput(pRun, szPath);
+            pTables->nNamesEnd = n;
         }
         return;
     }
     while (pRun->nCreated != 0) {
         uint16_t j = static_cast<uint16_t>(pRun->nCreated - 1);
         if (pRun->pfh[j].ulSize != 0)
-            RemoveOutput(pRun, pRun->pfh[j].szFileName);
+            RemoveOutput(pRun, TargetFilePath(szPath, pRun->szTargetDir, pRun->pfh[j].szFileName));
         pRun->nCreated = j;
     }
 }

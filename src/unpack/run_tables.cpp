@@ -12,6 +12,18 @@ char* PutText(char* p, const char* szText)
     return p;
 }
 
+// Puts the name szName, led by how many characters it shares with szNext
+// (the name behind it, "" for none) unless it shares none.
+char* PutName(char* p, const char* szName, const char* szNext)
+{
+    uint8_t bShared = 0;
+    while (szName[bShared] != '\0' && szName[bShared] == szNext[bShared])
+        ++bShared;
+    if (bShared != 0)
+        *p++ = static_cast<char>(bShared);
+    return PutText(p, szName + bShared);
+}
+
 // Puts the comma-separated list szList to p as a list of strings: every
 // item ends at a comma or the list's end, and an empty one is left out.
 char* PutList(char* p, const char* szList)
@@ -43,9 +55,16 @@ uint16_t PackRunTables(const FILEHEADER* pfh, uint16_t nCount, const MYEXEDATA* 
                        char* pOut, RUNTABLES* pTables)
 {
     char* p = pOut;
-    for (uint16_t i = 0; i < nCount; ++i)
-        if (pfh[i].ulSize != 0)
-            p = PutText(p, pfh[i].szFileName);
+    const char* szName = nullptr;  // the name to put once the one behind it is known
+    for (uint16_t i = 0; i < nCount; ++i) {
+        if (pfh[i].ulSize == 0)
+            continue;
+        if (szName != nullptr)
+            p = PutName(p, szName, pfh[i].szFileName);
+        szName = pfh[i].szFileName;
+    }
+    if (szName != nullptr)
+        p = PutName(p, szName, "");
     pTables->pText = pOut;
     pTables->pBlock = nullptr;
     pTables->nNamesEnd = static_cast<uint16_t>(p - pOut);
@@ -69,16 +88,21 @@ void ReleaseRunTables(RUNTABLES* pTables)
     pTables->pBlock = nullptr;
 }
 
-const char* LastName(const RUNTABLES* pTables)
+uint16_t LastName(const RUNTABLES* pTables, char* szName)
 {
     const char* pText = pTables->pText;
-    uint16_t n = pTables->nNamesEnd;
-    if (n == 0)
-        return nullptr;
-    // Names are never empty: step back over the last one's NUL and its text.
-    for (--n; n != 0 && pText[n - 1] != '\0'; --n) {
-    }
-    return pText + n;
+    uint16_t n = static_cast<uint16_t>(pTables->nNamesEnd - 1);
+    // An entry is never empty: step back over its NUL and its text.
+    while (n != 0 && pText[n - 1] != '\0')
+        --n;
+    const char* p = pText + n;
+    unsigned char chShared = static_cast<unsigned char>(*p);
+    if (chShared < ' ')
+        ++p;
+    else
+        chShared = 0;
+    PutText(szName + chShared, p);
+    return n;
 }
 
 const char* NeededFiles(const char* pCommand)

@@ -2,9 +2,12 @@
 // one block instead of the package tables: the names of the extracted
 // files, which the clean-up removes, and each command's disk names, needed
 // files and command line. Every text is a NUL-terminated string packed
-// behind the one before it. A list (disk names, needed files) is held as its
-// items, empty ones dropped and blanks kept, each a string of its own, and
-// ended by an empty string.
+// behind the one before it. A name that begins like the name behind it
+// keeps only the rest, led by one byte below 20h (no name holds one) that
+// counts the characters it shares with that name; the clean-up, which takes
+// the names from the last to the first, has that name at hand. A list (disk
+// names, needed files) is held as its items, empty ones dropped and blanks
+// kept, each a string of its own, and ended by an empty string.
 #ifndef UNPACK_RUN_TABLES_H
 #define UNPACK_RUN_TABLES_H
 
@@ -24,7 +27,8 @@ struct RUNTABLES {
 
 // Writes the compact form of the two tables to pOut and points *pTables at
 // it (no block). Returns its size: at most that of the tables plus two
-// bytes a command (a list may take one byte more than its field).
+// bytes a command (a list may take one byte more than its field). The names
+// must be at most 12 characters, as a package's are.
 uint16_t PackRunTables(const FILEHEADER* pfh, uint16_t nCount, const MYEXEDATA* pmed, uint16_t nCmdCount,
                        char* pOut, RUNTABLES* pTables);
 // Copies the unSize bytes of the strings to pBlock, which *pTables then owns.
@@ -32,8 +36,11 @@ void MoveRunTables(RUNTABLES* pTables, char* pBlock, uint16_t unSize);
 // Frees the block of *pTables, if it has one.
 void ReleaseRunTables(RUNTABLES* pTables);
 
-// The last name of *pTables not yet removed, or null when none is left.
-const char* LastName(const RUNTABLES* pTables);
+// Writes the last name of *pTables not yet removed (nNamesEnd is not 0) to
+// szName, which holds FILE_NAME_SIZE bytes and, but for the first call, the
+// name written by the call before. Returns where that name's entry begins:
+// nNamesEnd once it is removed.
+uint16_t LastName(const RUNTABLES* pTables, char* szName);
 
 // The parts of the command that starts at pCommand, with its disk names;
 // the next command starts behind the NUL of its line.

@@ -2,6 +2,7 @@
 // installation keeps while its commands run, and the walks over it.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "package/records.h"
 #include "test_support.h"
@@ -73,18 +74,44 @@ TEST(RunTables, ItemsOfAListByPosition)
     EXPECT_EQ(ItemAt(empty.Command(0), 0, true), nullptr);
 }
 
-// The clean-up takes the names from the last to the first.
-TEST(RunTables, LastNameStepsBackOneNameAtATime)
+// The clean-up takes the names from the last to the first, each written
+// over the one before; a name keeps only what it does not share with the
+// name behind it.
+TEST(RunTables, NamesAreTakenBackFromTheLastToTheFirst)
 {
-    unit::RunTexts texts({CommandRecord("", "", "RUN")},
-                         {FileRecord("A", 1), FileRecord("BB.DAT", 2), FileRecord("NONE", 0), FileRecord("C.TXT", 3)});
-    RUNTABLES t = *texts.Tables();
-    std::vector<std::string> seen;
-    for (const char* sz; (sz = LastName(&t)) != nullptr;) {
-        seen.push_back(sz);
-        t.nNamesEnd = static_cast<uint16_t>(sz - t.pText);
+    const struct {
+        const char* szName;
+        std::vector<std::string> names;  // of files with bytes, in table order
+        std::string sPacked;  // a count of shared characters written in octal
+    } cases[] = {
+        {"nothing_shared", {"A", "BB.DAT", "C.TXT"}, Packed("A\0BB.DAT\0C.TXT\0")},
+        {"numbered_names", {"F0009.TXT", "F0010.TXT", "F0011.TXT"}, Packed("\3" "09.TXT\0\4" "0.TXT\0F0011.TXT\0")},
+        {"a_name_inside_the_next", {"AB", "ABC", "ABD"}, Packed("\2\0\2" "C\0ABD\0")},
+        {"the_same_name_twice", {"SAME.DAT", "SAME.DAT"}, Packed("\10\0SAME.DAT\0")},
+        {"case_counts", {"abc.dat", "ABC.DAT"}, Packed("abc.dat\0ABC.DAT\0")},
+        {"longest_names", {"ABCDEFGH.TXT", "ABCDEFGH.TXZ"}, Packed("\13T\0ABCDEFGH.TXZ\0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        std::vector<FILEHEADER> files;
+        for (const std::string& s : c.names) {
+            files.push_back(FileRecord(s, 1));
+            files.push_back(FileRecord("EMPTY.DAT", 0));
+        }
+        unit::RunTexts texts({}, files);
+        EXPECT_EQ(texts.Bytes(), c.sPacked);
+        RUNTABLES t = *texts.Tables();
+        char szName[FILE_NAME_SIZE];
+        std::memset(szName, 'x', sizeof szName);
+        std::vector<std::string> seen;
+        while (t.nNamesEnd != 0) {
+            uint16_t n = LastName(&t, szName);
+            ASSERT_LT(n, t.nNamesEnd);
+            seen.insert(seen.begin(), szName);
+            t.nNamesEnd = n;
+        }
+        EXPECT_EQ(seen, c.names);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"C.TXT", "BB.DAT", "A"}));
 }
 
 // The installer builds the form in the transfer buffer: whatever a head

@@ -12,11 +12,12 @@
 // The drive changes follow the typed szTargetPath; the needed files go to
 // szTargetDir, the target directory in absolute form, their paths built in
 // szPath, which holds szTargetDir and FILE_NAME_SIZE bytes more (a needed
-// name is at most 12 characters: package_check). Takes no memory of the free store. UNPACK_DONE, or the
-// UNPACK_ result that stopped it, after the one line that says why: input
-// ended at the prompt, a break, the interpreter kept the program's memory,
-// the interpreter not started (COMSPEC named), a needed file's copy not
-// written. A command that runs and fails stops nothing.
+// name is at most 12 characters: package_check). Takes no memory of the
+// free store. UNPACK_DONE, or the UNPACK_ result that stopped it, after the
+// one line that says why: input ended at the prompt, a break, the
+// interpreter kept the program's memory, the interpreter not started
+// (COMSPEC named), a needed file's copy not written. A command that runs
+// and fails stops nothing.
 // At the end, also after a failure, the entry drive is current again and
 // it and the target drive have their current directories of the start.
 int ExecuteFile(const char* szTargetPath, const char* szTargetDir, char* szPath, const RUNTABLES* pTables);

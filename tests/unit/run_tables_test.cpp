@@ -116,20 +116,22 @@ TEST(RunTables, NamesAreTakenBackFromTheLastToTheFirst)
 
 // The installer builds the form in the transfer buffer: whatever a head
 // of at most 32,768 bytes holds (a stub of one byte at least, the marker
-// and the counts), with every text as long as its field allows and lists
-// without a comma (one byte more than their field), must fit it.
+// and the counts), with every text as long as its field allows, names that
+// share nothing with the next and lists without a comma (one byte more
+// than their field), must fit it.
 TEST(RunTables, LargestTablesOfAHeadFitTheTransferBuffer)
 {
     const size_t nRoom = MAX_PAYLOAD_START - 1 - MARKER_LENGTH - 2 * COUNT_SIZE;
-    const std::string sFile(FILE_NAME_SIZE - 1, 'F');
     const std::string sList(DISK_NAME_SIZE - 1, 'D');
     const std::string sLine(COMMAND_SIZE - 1, 'L');
     size_t nLargest = 0;
     for (size_t nCommands = 0; nCommands * sizeof(MYEXEDATA) <= nRoom; ++nCommands) {
         SCOPED_TRACE(std::to_string(nCommands) + " commands");
         size_t nFiles = (nRoom - nCommands * sizeof(MYEXEDATA)) / sizeof(FILEHEADER);
-        unit::RunTexts texts(std::vector<MYEXEDATA>(nCommands, CommandRecord(sList, sList, sLine)),
-                             std::vector<FILEHEADER>(nFiles, FileRecord(sFile, 1)));
+        std::vector<FILEHEADER> files;
+        for (size_t i = 0; i < nFiles; ++i)
+            files.push_back(FileRecord(std::string(FILE_NAME_SIZE - 1, i % 2 != 0 ? 'A' : 'B'), 1));
+        unit::RunTexts texts(std::vector<MYEXEDATA>(nCommands, CommandRecord(sList, sList, sLine)), files);
         EXPECT_LE(texts.Bytes().size(), static_cast<size_t>(TRANSFER_SIZE));
         nLargest = std::max(nLargest, texts.Bytes().size());
     }

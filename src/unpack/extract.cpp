@@ -143,6 +143,26 @@ int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* 
     return nStatus;
 }
 
+// The installation's first phase: the package loaded and checked, the
+// target made, every file extracted, the package closed (its tables stay).
+// It is kept out of line: the DOS build finds in it the start of the code
+// that the commands never run, whose memory plat::releasetransient gives
+// them.
+__attribute__((noinline)) int ExtractPackage(const char* szTargetPath, const char* szFile, INSTALLRUN* pRun,
+                                             LOADEDPACKAGE* pPkg)
+{
+    int nStatus = LoadPackage(szFile, pPkg);
+    if (nStatus == UNPACK_DONE) {
+        pRun->pfh = pPkg->tables.pfh;
+        nStatus = CheckHeadBytes(szFile, pPkg->nHandle, pPkg->tables.ulPayloadStart, &pPkg->ck);
+        if (nStatus == UNPACK_DONE)
+            nStatus = PlaceFiles(szTargetPath, pRun, pPkg);
+        // Commands run with the package closed.
+        ClosePackage(pPkg);
+    }
+    return nStatus;
+}
+
 }  // namespace
 
 int UnpackFiles(const char* szTargetPath, const char* szFile)
@@ -150,17 +170,11 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
     INSTALLRUN run;
     TrackInstall(&run);
     LOADEDPACKAGE pkg;
-    int nStatus = LoadPackage(szFile, &pkg);
-    if (nStatus == UNPACK_DONE) {
-        run.pfh = pkg.tables.pfh;
-        nStatus = CheckHeadBytes(szFile, pkg.nHandle, pkg.tables.ulPayloadStart, &pkg.ck);
-        if (nStatus == UNPACK_DONE)
-            nStatus = PlaceFiles(szTargetPath, &run, &pkg);
-        // Commands run with the package closed.
-        ClosePackage(&pkg);
-        if (nStatus == UNPACK_DONE)
-            nStatus = ExecuteFile(szTargetPath, run.szTargetDir, pkg.tables.pmed, pkg.tables.nCmdCount);
-    }
+    int nStatus = ExtractPackage(szTargetPath, szFile, &run, &pkg);
+    // The commands and the clean-up need none of the extraction's code.
+    plat::releasetransient();
+    if (nStatus == UNPACK_DONE)
+        nStatus = ExecuteFile(szTargetPath, run.szTargetDir, pkg.tables.pmed, pkg.tables.nCmdCount);
     // From the final clean-up on, a break no longer changes the outcome.
     plat::holdbreaks();
     RemoveExtracted(&run);

@@ -210,8 +210,9 @@ int Split(const std::vector<CodeSection>& sections, const std::vector<Reference>
         abEntry[i] = entries.count(sName) != 0;
         if (abEntry[i])
             found.insert(sName);
-        // Assembler files and the start-up stay whole.
-        if (sName.empty())
+        // The start of the program and the assembler files' code stay.
+        const std::string& sSection = sections[i].sName;
+        if (sections[i].ulAddress == 0 || sSection == ".text" || sSection.compare(0, 10, ".text.crt0") == 0)
             roots.push_back(i);
     }
     for (const std::string& s : entries)
@@ -301,7 +302,9 @@ int Check(const std::vector<CodeSection>& sections, const std::vector<Reference>
         if (!r.bFromData && starts.count(r.ulTo) != 0)
             continue;  // an entry's start
         long lFrom = r.bFromData ? -1 : SectionAt(sections, r.ulFrom, false);
-        std::string sFrom = r.bFromData ? "the data" : lFrom >= 0 ? sections[lFrom].sName : "code outside every function";
+        std::string sFrom = r.bFromData ? "the data"
+                            : lFrom >= 0  ? sections[lFrom].sName
+                                          : "code outside every function";
         Fail(sFrom + " refers to " + sections[lTo].sName + " (+" + std::to_string(r.ulTo - sections[lTo].ulAddress)
              + "), which is transient");
         ++nFaults;

@@ -2,10 +2,11 @@
  * link one (they define __header_bytes, the bytes in front of the code in
  * the output file). Code segment: .text at offset 0, the entry's sections
  * first, then the transient code, whose memory the data segment takes over
- * before the first command runs (plat::releasetransient). Data segment, the paragraph behind the code: .rodata, .data,
- * .init_array (in the file), then .bss, the stack and the heap up to the
- * end of the segment (not in the file). The start-up code derives DS = SS
- * = ES from CS, so no relocation is needed. The stack lies below the heap,
+ * before the first command runs (plat::releasetransient). Data segment,
+ * the paragraph behind the code: .rodata, .data, .init_array (in the
+ * file), then .bss, the stack and the heap up to the end of the segment
+ * (not in the file). The start-up code derives DS = SS = ES from CS, so no
+ * relocation is needed. The stack lies below the heap,
  * so that cutting the memory block behind the heap's small blocks while a
  * command runs never cuts it off.
  *

@@ -17,10 +17,11 @@
 
 namespace {
 
-// EntryChecked (the start-up, which stays) calls Keep and Entry and takes
-// the address of Pointered; Entry calls Shared (which Keep calls too),
-// Only and its own clone; the data holds the address of InData, which
-// calls Deeper.
+// EntryChecked (the start-up, which stays) calls Keep, Entry and EntryTwo
+// and takes the address of Pointered; Entry calls Shared (which Keep calls
+// too), Only and its own clone; EntryTwo calls Unsafe, which calls Release
+// (the code that gives the transient code away); the data holds the address
+// of InData, which calls Deeper.
 const char kProgram[] = R"(
     .code16
     .section .text.crt0.checked, "ax"
@@ -28,7 +29,20 @@ const char kProgram[] = R"(
 EntryChecked:
     calll _Z4Keepv
     calll _Z5Entryv
+    calll _Z8EntryTwov
     movl $_Z9Pointeredv, %eax
+    retl
+    .text
+    .globl Release
+Release:
+    retl
+    .section .text._Z8EntryTwov, "ax"
+_Z8EntryTwov:
+    calll _Z6Unsafev
+    retl
+    .section .text._Z6Unsafev, "ax"
+_Z6Unsafev:
+    calll Release
     retl
     .section .text._Z4Keepv, "ax"
 _Z4Keepv:
@@ -126,12 +140,12 @@ protected:
 TEST_F(TransientSplit, ListsWhatOnlyTheEntriesLeadToAndTheCheckAcceptsIt)
 {
     ASSERT_EQ(Link("whole", {}), 0);
-    support::Result r = Tool({"split", "whole.elf", "whole.map", "list.ld", "Entry"});
+    support::Result r = Tool({"split", "whole.elf", "whole.map", "list.ld", "Release", "Entry"});
     ASSERT_EQ(r.nStatus, 0) << r.strErr;
     std::set<std::string> listed = Listed("list.ld");
     EXPECT_EQ(listed, (std::set<std::string>{"*(.text._Z5Entryv)", "*(.text._Z5Entryv.part.0)", "*(.text._Z4Onlyv)"}));
     ASSERT_EQ(Link("split", std::vector<std::string>(listed.begin(), listed.end())), 0);
-    r = Tool({"check", "split.elf", "split.map", "Entry"});
+    r = Tool({"check", "split.elf", "split.map", "Release", "Entry"});
     EXPECT_EQ(r.nStatus, 0) << r.strErr;
 }
 
@@ -148,11 +162,14 @@ TEST_F(TransientSplit, CheckRefusesEveryOtherWayIntoTheTransientCode)
          "_Z9Pointeredv"},
         {"the_data_holds_its_address", {"*(.text._Z5Entryv)", "*(.text._Z6InDatav)"}, {"Entry"}, "the data"},
         {"called_but_not_an_entry", {"*(.text._Z5Entryv)"}, {}, "_Z5Entryv"},
+        {"it_leads_to_the_release", {"*(.text._Z8EntryTwov)", "*(.text._Z6Unsafev)"}, {"EntryTwo"},
+         "_Z6Unsafev is transient but leads to the release"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
         ASSERT_EQ(Link(c.szName, c.asTransient), 0);
-        std::vector<std::string> args = {"check", std::string(c.szName) + ".elf", std::string(c.szName) + ".map"};
+        std::vector<std::string> args = {"check", std::string(c.szName) + ".elf", std::string(c.szName) + ".map",
+                                         "Release"};
         args.insert(args.end(), c.asEntries.begin(), c.asEntries.end());
         support::Result r = Tool(args);
         EXPECT_EQ(r.nStatus, 1);
@@ -170,10 +187,11 @@ TEST_F(TransientSplit, SplitRefusesEntriesItCannotCut)
     } cases[] = {
         {"no_such_function", "Missing", "no function Missing"},
         {"the_data_holds_its_address", "InData", "the data holds the address"},
+        {"it_leads_to_the_release", "EntryTwo", "_Z6Unsafev is transient but leads to the release"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
-        support::Result r = Tool({"split", "whole.elf", "whole.map", "list.ld", c.szEntry});
+        support::Result r = Tool({"split", "whole.elf", "whole.map", "list.ld", "Release", c.szEntry});
         EXPECT_EQ(r.nStatus, 1);
         EXPECT_NE(r.strErr.find(c.szNamed), std::string::npos) << r.strErr;
     }

@@ -34,6 +34,8 @@ EntryChecked:
     movw $0x4CFF, %ax
     int $0x21
 
+# A section of its own: the handlers that read the word do not run the code beside it.
+    .section .text.data_segment, "ax"
     .globl g_unDataSegment
 g_unDataSegment:
     .word 0

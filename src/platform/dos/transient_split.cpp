@@ -2,11 +2,13 @@
 // functions that only its transient entries (the starts of the phases that
 // end before the first command runs) lead to, and checks the program once
 // linked with that code behind the rest (program_layout.ld).
-//   transient_split split PROGRAM.elf PROGRAM.map OUT.ld ENTRY...
-//   transient_split check PROGRAM.elf PROGRAM.map ENTRY...
+//   transient_split split PROGRAM.elf PROGRAM.map OUT.ld RELEASE ENTRY...
+//   transient_split check PROGRAM.elf PROGRAM.map RELEASE ENTRY...
 // PROGRAM.elf is the program linked as ELF with its relocations kept
 // (--emit-relocs), PROGRAM.map the linker's map of that link; each function
-// is a section of its own there. An ENTRY is a function's name as C++
+// is a section of its own there. RELEASE names the symbol of the code that
+// gives the transient code away (it must stay, and no transient function
+// may be on the stack below it). An ENTRY is a function's name as C++
 // spells it without its parameters ("PackFiles", "(anonymous
 // namespace)::BuildArguments"); the compiler's clones of it count as it.
 // split: every function that a reference (a call, a jump, an address taken
@@ -15,6 +17,7 @@
 // .transient section of program_layout.ld.
 // check: no reference of the code that stays leads into .transient other
 // than to the start of an entry, and no reference of the data leads there.
+// Both: no transient function leads to RELEASE.
 // Status 0, or 1 with the lines that say why on standard error.
 #include <cxxabi.h>
 #include <elf.h>
@@ -90,8 +93,10 @@ bool ReadMap(const char* szMap, std::vector<CodeSection>* pSections)
 }
 
 // The references that the relocations of the ELF file szElf describe,
-// those that lead into its code (.text or .transient) only.
-bool ReadReferences(const char* szElf, std::vector<Reference>* pRefs, std::string* psWhy)
+// those that lead into its code (.text or .transient) only, and the value
+// of its symbol sRelease (*pulRelease).
+bool ReadReferences(const char* szElf, const std::string& sRelease, std::vector<Reference>* pRefs,
+                    unsigned long* pulRelease, std::string* psWhy)
 {
     std::ifstream in(szElf, std::ios::binary);
     std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -111,6 +116,24 @@ bool ReadReferences(const char* szElf, std::vector<Reference>* pRefs, std::strin
         std::string sName = szNames + ash[i].sh_name;
         if (sName == ".text" || sName == ".transient")
             code.insert(i);
+    }
+    bool bRelease = false;
+    for (unsigned i = 0; i < eh.e_shnum; ++i) {
+        if (ash[i].sh_type != SHT_SYMTAB)
+            continue;
+        const char* szSymbolNames = p + ash[ash[i].sh_link].sh_offset;
+        for (unsigned long o = 0; o + sizeof(Elf32_Sym) <= ash[i].sh_size; o += sizeof(Elf32_Sym)) {
+            Elf32_Sym sym;
+            std::memcpy(&sym, p + ash[i].sh_offset + o, sizeof sym);
+            if (code.count(sym.st_shndx) != 0 && sRelease == szSymbolNames + sym.st_name) {
+                *pulRelease = sym.st_value;
+                bRelease = true;
+            }
+        }
+    }
+    if (!bRelease) {
+        *psWhy = "no symbol " + sRelease + " in the code";
+        return false;
     }
     for (unsigned i = 0; i < eh.e_shnum; ++i) {
         if (ash[i].sh_type == SHT_RELA) {
@@ -198,8 +221,60 @@ long SectionAt(const std::vector<CodeSection>& sections, unsigned long ulAddress
     return -1;
 }
 
+// The index of the code section holding ulAddress (the two output sections
+// do not overlap), or -1.
+long AnySectionAt(const std::vector<CodeSection>& sections, unsigned long ulAddress)
+{
+    long l = SectionAt(sections, ulAddress, false);
+    return l >= 0 ? l : SectionAt(sections, ulAddress, true);
+}
+
+// For each section, whether a chain of references from it reaches the
+// section that holds ulRelease: the code that may be on the stack when the
+// transient code is given away.
+std::vector<bool> LeadsToRelease(const std::vector<CodeSection>& sections, const std::vector<Reference>& refs,
+                                 unsigned long ulRelease)
+{
+    std::vector<bool> abLeads(sections.size());
+    std::vector<std::vector<size_t>> callers(sections.size());
+    for (const Reference& r : refs) {
+        long lFrom = r.bFromData ? -1 : AnySectionAt(sections, r.ulFrom);
+        long lTo = AnySectionAt(sections, r.ulTo);
+        if (lFrom >= 0 && lTo >= 0)
+            callers[lTo].push_back(static_cast<size_t>(lFrom));
+    }
+    std::vector<size_t> todo;
+    long lRelease = AnySectionAt(sections, ulRelease);
+    if (lRelease >= 0)
+        todo.push_back(static_cast<size_t>(lRelease));
+    while (!todo.empty()) {
+        size_t i = todo.back();
+        todo.pop_back();
+        if (abLeads[i])
+            continue;
+        abLeads[i] = true;
+        for (size_t j : callers[i])
+            todo.push_back(j);
+    }
+    return abLeads;
+}
+
+// A line for each transient section (abTransient) that leads to the release; their count.
+int TransientBelowRelease(const std::vector<CodeSection>& sections, const std::vector<bool>& abTransient,
+                          const std::vector<bool>& abLeads)
+{
+    int nFaults = 0;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (abTransient[i] && abLeads[i]) {
+            Fail(sections[i].sName + " is transient but leads to the release of the transient code");
+            ++nFaults;
+        }
+    }
+    return nFaults;
+}
+
 int Split(const std::vector<CodeSection>& sections, const std::vector<Reference>& refs, const char* szOut,
-          const std::set<std::string>& entries)
+          unsigned long ulRelease, const std::set<std::string>& entries)
 {
     size_t n = sections.size();
     std::vector<bool> abEntry(n), abResident(n);
@@ -263,6 +338,11 @@ int Split(const std::vector<CodeSection>& sections, const std::vector<Reference>
         if (roots.empty())
             break;
     }
+    std::vector<bool> abTransient(n);
+    for (size_t i = 0; i < n; ++i)
+        abTransient[i] = !abResident[i];
+    if (TransientBelowRelease(sections, abTransient, LeadsToRelease(sections, refs, ulRelease)) != 0)
+        return 1;
     std::ofstream out(szOut);
     out << "/* Made by transient_split: the sections of the transient code. */\n";
     unsigned long ulBytes = 0, ulCount = 0;
@@ -280,7 +360,7 @@ int Split(const std::vector<CodeSection>& sections, const std::vector<Reference>
     return 0;
 }
 
-int Check(const std::vector<CodeSection>& sections, const std::vector<Reference>& refs,
+int Check(const std::vector<CodeSection>& sections, const std::vector<Reference>& refs, unsigned long ulRelease,
           const std::set<std::string>& entries)
 {
     std::set<unsigned long> starts;
@@ -309,6 +389,10 @@ int Check(const std::vector<CodeSection>& sections, const std::vector<Reference>
              + "), which is transient");
         ++nFaults;
     }
+    std::vector<bool> abTransient(sections.size());
+    for (size_t i = 0; i < sections.size(); ++i)
+        abTransient[i] = sections[i].bTransient;
+    nFaults += TransientBelowRelease(sections, abTransient, LeadsToRelease(sections, refs, ulRelease));
     return nFaults == 0 ? 0 : 1;
 }
 
@@ -316,17 +400,19 @@ int Check(const std::vector<CodeSection>& sections, const std::vector<Reference>
 
 int main(int argc, char** argv)
 {
-    bool bSplit = argc >= 5 && std::strcmp(argv[1], "split") == 0;
-    bool bCheck = argc >= 4 && std::strcmp(argv[1], "check") == 0;
+    bool bSplit = argc >= 6 && std::strcmp(argv[1], "split") == 0;
+    bool bCheck = argc >= 5 && std::strcmp(argv[1], "check") == 0;
     if (!bSplit && !bCheck)
-        return Fail("usage: transient_split split ELF MAP OUT.ld ENTRY... | check ELF MAP ENTRY...");
+        return Fail("usage: transient_split split ELF MAP OUT.ld RELEASE ENTRY... | check ELF MAP RELEASE ENTRY...");
     std::vector<CodeSection> sections;
     if (!ReadMap(argv[3], &sections) || sections.empty())
         return Fail(std::string("no code sections in ") + argv[3]);
     std::vector<Reference> refs;
     std::string sWhy;
-    if (!ReadReferences(argv[2], &refs, &sWhy))
+    unsigned long ulRelease = 0;
+    int nRelease = bSplit ? 5 : 4;
+    if (!ReadReferences(argv[2], argv[nRelease], &refs, &ulRelease, &sWhy))
         return Fail(std::string(argv[2]) + ": " + sWhy);
-    std::set<std::string> entries(argv + (bSplit ? 5 : 4), argv + argc);
-    return bSplit ? Split(sections, refs, argv[4], entries) : Check(sections, refs, entries);
+    std::set<std::string> entries(argv + nRelease + 1, argv + argc);
+    return bSplit ? Split(sections, refs, argv[4], ulRelease, entries) : Check(sections, refs, ulRelease, entries);
 }

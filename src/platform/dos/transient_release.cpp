@@ -8,6 +8,7 @@
 // Nothing that DOS keeps points into the data segment across the move: the
 // disk transfer area is set before each search and the exec's parameters
 // are built for each command.
+#include "platform/dos/crc_table.h"
 #include "platform/dos/heap_arena.h"
 #include "platform/platform.h"
 
@@ -31,6 +32,9 @@ void releasetransient()
     if (s_bReleased || unParas == 0)
         return;
     s_bReleased = true;
+    // The CRC table is a high block: it would make the copy reach up to the
+    // transfer buffer. The next CRC builds it again.
+    ReleaseCrcTable();
     uint8_t* pLow = HeapLowTop();
     MoveDataSegment(unParas, static_cast<uint16_t>((reinterpret_cast<uintptr_t>(pLow) + 1) / 2));
     HeapTakeBack(pLow, HeapEnd());

@@ -5,8 +5,8 @@
 # Keeps it in g_unDataSegment, in the code segment, where the interrupt
 # handlers find it (it changes once, when the transient code is released:
 # transient_release.S). Sets DS = ES = SS to it, clears .bss and hands over
-# to RuntimeStart, which never returns. The compiler's 16-bit code expects the upper half of ESP
-# and EBP to be zero and the direction flag clear.
+# to RuntimeStart, which never returns. The compiler's 16-bit code expects
+# the upper half of ESP and EBP to be zero and the direction flag clear.
 #undef i386  /* a predefined macro of the preprocessor, here an architecture name */
     .code16
     .section .text.crt0.checked, "ax"

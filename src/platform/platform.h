@@ -238,6 +238,16 @@ void free(void* pBlock);
 // can be lent to a command (DOS: the top of the free store; see system). It
 // is taken once and never released. Null when there is no room.
 void* bufalloc(size_t nSize);
+// Gives the memory of the code that the command phase of an installation
+// never runs (pack mode, test and list mode, the package's loading and
+// checks, the target's making, extraction) to the program's data, so that
+// commands get it too (DOS: the data segment moves down over that code,
+// the heap's small blocks with it; the block from bufalloc keeps its place
+// but not its contents). From then on no such code may run; the caller
+// itself, and every caller up the stack, must be code that stays. Later
+// calls do nothing; on the host and in the fake platform the call does
+// nothing at all.
+void releasetransient();
 
 // Continues the CRC-32 of the zip format (reflected polynomial EDB88320h)
 // ulCrc over unCount bytes at p: start with 0; the result of a chain of

@@ -143,6 +143,30 @@ int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* 
     return nStatus;
 }
 
+// The installation's first phase: the package loaded and checked, the
+// target made, every file extracted, the package closed and its tables
+// given up for the compact run tables.
+// It is kept out of line: the DOS build finds in it the start of the code
+// that the commands never run, whose memory plat::releasetransient gives
+// them.
+__attribute__((noinline)) int ExtractPackage(const char* szTargetPath, const char* szFile, INSTALLRUN* pRun,
+                                             LOADEDPACKAGE* pPkg, RUNTABLES* pTables)
+{
+    int nStatus = LoadPackage(szFile, pPkg);
+    if (nStatus == UNPACK_DONE) {
+        pRun->pfh = pPkg->tables.pfh;
+        nStatus = CheckHeadBytes(szFile, pPkg->nHandle, pPkg->tables.ulPayloadStart, &pPkg->ck);
+        if (nStatus == UNPACK_DONE)
+            nStatus = PlaceFiles(szTargetPath, pRun, pPkg);
+        // Commands run with the package closed.
+        ClosePackage(pPkg);
+        // While commands run the run keeps only what it still needs.
+        if (nStatus == UNPACK_DONE)
+            nStatus = KeepRunTables(pRun, pPkg, pTables);
+    }
+    return nStatus;
+}
+
 }  // namespace
 
 int UnpackFiles(const char* szTargetPath, const char* szFile)
@@ -151,20 +175,11 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
     TrackInstall(&run);
     RUNTABLES tables = {};
     LOADEDPACKAGE pkg;
-    int nStatus = LoadPackage(szFile, &pkg);
-    if (nStatus == UNPACK_DONE) {
-        run.pfh = pkg.tables.pfh;
-        nStatus = CheckHeadBytes(szFile, pkg.nHandle, pkg.tables.ulPayloadStart, &pkg.ck);
-        if (nStatus == UNPACK_DONE)
-            nStatus = PlaceFiles(szTargetPath, &run, &pkg);
-        // Commands run with the package closed.
-        ClosePackage(&pkg);
-        // While commands run the run keeps only what it still needs.
-        if (nStatus == UNPACK_DONE)
-            nStatus = KeepRunTables(&run, &pkg, &tables);
-        if (nStatus == UNPACK_DONE)
-            nStatus = ExecuteFile(szTargetPath, run.szTargetDir, run.szPath, &tables);
-    }
+    int nStatus = ExtractPackage(szTargetPath, szFile, &run, &pkg, &tables);
+    // The commands and the clean-up need none of the extraction's code.
+    plat::releasetransient();
+    if (nStatus == UNPACK_DONE)
+        nStatus = ExecuteFile(szTargetPath, run.szTargetDir, run.szPath, &tables);
     // From the final clean-up on, a break no longer changes the outcome.
     plat::holdbreaks();
     RemoveExtracted(&run);

@@ -156,6 +156,11 @@ TEST(PackExeInDos, HoldsAtMost36KiBWhileACommandRuns)
                 nInPackage, nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS);
     EXPECT_GT(nHeld, 0);
     EXPECT_LE(nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS);
+    // The transient code was given to the data segment before the first
+    // command: none of its bytes is held any longer.
+    long nTransient = MapSymbol(KORM_PACK_IMAGE, "__code_bytes") - MapSymbol(KORM_PACK_IMAGE, "__resident_bytes");
+    ASSERT_GT(nTransient, 0) << "no map file beside PACK.IMG";
+    EXPECT_LE(nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS - nTransient);
 }
 
 // PACKSTK.EXE is the installer with a main that records its deepest stack

@@ -17,10 +17,12 @@ using scenario::CrLf;
 
 enum { MOST_HELD_WHILE_A_COMMAND_RUNS = 36864 };
 
-// KEAT.COM leaves this many paragraphs free (100 KiB): the installer loads
-// (about 88 KiB) and lends its transfer buffer to the command, which leaves
-// about 70 KiB for FreeCOM, whose exec needs about 81 KiB.
-const char* const kLowMemoryParagraphs = "6400";
+// KEAT.COM leaves this many paragraphs free (90 KiB): the installer loads
+// (about 87 KiB) and, with its transient code and its transfer buffer given
+// to the command, holds some 20 KiB, which leaves about 70 KiB for FreeCOM,
+// whose exec needs about 81 KiB. (With more, FreeCOM starts but then finds
+// no room for its strings, and waits at a prompt.)
+const char* const kLowMemoryParagraphs = "5760";
 
 long FreeBytes(const std::string& sOut)
 {

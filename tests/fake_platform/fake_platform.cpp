@@ -95,6 +95,7 @@ struct State {
     std::vector<Event> transcript;
     std::set<void*> blocks;
     int nEmptyReads = 0;
+    std::vector<size_t> releases;  // the length of log at each releasetransient
 };
 
 State& S()
@@ -328,6 +329,7 @@ void Reset()
     s.dirReads.clear();
     s.bDiskLimited = false;
     s.ulDiskSpace = 0;
+    s.releases.clear();
     s.log.clear();
     s.nDrive = 0;
     for (std::string& sCwd : s.asCwd)
@@ -481,6 +483,11 @@ int DirectoryReads(const std::string& sDir)
 const std::vector<IoCall>& IoLog()
 {
     return S().log;
+}
+
+const std::vector<size_t>& Releases()
+{
+    return S().releases;
 }
 
 namespace {
@@ -1231,6 +1238,11 @@ int getchar()
 void* bufalloc(size_t nSize)
 {
     return ::malloc(nSize);
+}
+
+void releasetransient()
+{
+    S().releases.push_back(S().log.size());
 }
 
 void* malloc(size_t nSize)

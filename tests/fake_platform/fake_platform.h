@@ -126,6 +126,9 @@ struct IoCall {
     long lPos;          // file position where a read or write began; -1 otherwise
 };
 const std::vector<IoCall>& IoLog();
+// For each call of plat::releasetransient since the last Reset, the length
+// IoLog had then (releasetransient itself does nothing here).
+const std::vector<size_t>& Releases();
 // Results of the reads and writes on handles of sPath, in order.
 std::vector<long> ReadResults(const std::string& sPath);
 std::vector<long> WriteResults(const std::string& sPath);

@@ -622,6 +622,61 @@ TEST_F(ExtractTest, OutputThatCannotBeCreatedStopsBeforeAnyCommand)
     }
 }
 
+// The extraction's code is given back (plat::releasetransient) once per
+// run, after the package was last touched and every file and level was
+// made, and before the first command, the needed-file copies and the
+// clean-up; also when the extraction failed.
+TEST_F(ExtractTest, ExtractionIsOverWhenItsCodeIsReleased)
+{
+    const MYEXEDATA needing = CommandRecord("", "NEED.DAT", "SETUP");
+    const struct {
+        const char* szName;
+        std::vector<MYEXEDATA> commands;
+        std::function<void()> fnFault;
+        int nStatus;
+    } cases[] = {
+        {"install_with_a_needed_file_copy", {Run(), needing}, [] {}, UNPACK_DONE},
+        {"an_output_cannot_be_created", {Run()}, [] { fake::FailOpen("C:\\NEW\\LEVEL\\B.DAT"); },
+         UNPACK_CANNOT_CREATE},
+        {"no_package", {Run()}, [] { fake::DeleteFile(kPackage); }, UNPACK_NO_PACKAGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::PutFile(kPackage, BuildPackage(StubBytes(100), {{"A.DAT", "a"}, {"B.DAT", "b"}}, c.commands));
+        fake::PutFile("NEED.DAT", "needed");
+        c.fnFault();
+        std::vector<size_t> releasesAtCommands;
+        fake::OnSystem([&](const std::string&) { releasesAtCommands.push_back(fake::Releases().size()); });
+        EXPECT_EQ(UnpackFiles("C:\\NEW\\LEVEL\\", kPackage), c.nStatus);
+        ASSERT_EQ(fake::Releases().size(), 1u);
+        for (size_t n : releasesAtCommands)
+            EXPECT_EQ(n, 1u) << "a command ran before the release";
+        size_t nRelease = fake::Releases()[0];
+        const std::vector<fake::IoCall>& log = fake::IoLog();
+        for (size_t i = nRelease; i < log.size(); ++i) {
+            const fake::IoCall& call = log[i];
+            EXPECT_NE(call.sPath, kPackage) << "the package was touched after the release";
+            EXPECT_NE(call.op, fake::OP_MKDIR) << call.sPath;
+            EXPECT_NE(call.op, fake::OP_FINDEXISTING) << call.sPath;
+            if (call.op == fake::OP_OPEN && call.nMode == plat::OPEN_CREATE_NEW)
+                EXPECT_EQ(call.sPath, "C:\\NEW\\LEVEL\\NEED.DAT") << "a file was extracted after the release";
+        }
+        if (c.nStatus == UNPACK_DONE) {
+            const std::vector<std::string>& lines = fake::SystemLines();
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "SETUP"), lines.end());
+            // The copy stays, and with it the levels; the carried files go.
+            EXPECT_EQ(fake::FileBytes("C:\\NEW\\LEVEL\\NEED.DAT"), "needed");
+            EXPECT_FALSE(fake::HasFile("C:\\NEW\\LEVEL\\A.DAT"));
+            EXPECT_FALSE(fake::HasFile("C:\\NEW\\LEVEL\\B.DAT"));
+        } else {
+            EXPECT_FALSE(fake::HasDirectory("C:\\NEW\\")) << "the clean-up after the release left a level";
+        }
+        FinishRow();
+    }
+}
+
 TEST_F(ExtractTest, ReadAndWriteFailuresWriteOnlyBytesRead)
 {
     const uint32_t ulStart = 100 + 25 + 19 + 576;

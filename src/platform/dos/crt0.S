@@ -2,9 +2,11 @@
 # machine checks (machine_check.S) with BX = the PSP segment and CS = the
 # code segment. The data segment is the paragraph behind the code; its
 # value is CS plus the code's paragraph count, so no relocation is needed.
-# Sets DS = ES = SS to it, clears .bss and hands over to RuntimeStart, which
-# never returns. The compiler's 16-bit code expects the upper half of ESP
-# and EBP to be zero and the direction flag clear.
+# Keeps it in g_unDataSegment, in the code segment, where the interrupt
+# handlers find it (it changes once, when the transient code is released:
+# transient_release.S). Sets DS = ES = SS to it, clears .bss and hands over
+# to RuntimeStart, which never returns. The compiler's 16-bit code expects
+# the upper half of ESP and EBP to be zero and the direction flag clear.
 #undef i386  /* a predefined macro of the preprocessor, here an architecture name */
     .code16
     .section .text.crt0.checked, "ax"
@@ -13,6 +15,7 @@
 EntryChecked:
     movw %cs, %ax
     addw $__code_paras, %ax
+    movw %ax, %cs:g_unDataSegment
     movw %ax, %ds
     movw %ax, %es
     cli
@@ -31,3 +34,8 @@ EntryChecked:
     movw $0x4CFF, %ax
     int $0x21
 
+# A section of its own: the handlers that read the word do not run the code beside it.
+    .section .text.data_segment, "ax"
+    .globl g_unDataSegment
+g_unDataSegment:
+    .word 0

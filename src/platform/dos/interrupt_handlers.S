@@ -1,9 +1,10 @@
 # The program's handlers of int 23h (Ctrl-C, Ctrl-Break) and int 24h
 # (critical errors). DOS calls int 23h from inside one of the program's own
 # int 21h calls, with the registers and the stack of that call; the handler
-# reloads DS = ES from CS as crt0.S does and calls OnBreakInterrupt, which
-# normally ends the program. When it returns the handler irets and DOS
-# resumes the interrupted call, ignoring the break.
+# reloads DS = ES with the data segment that crt0.S keeps in the code
+# segment and calls OnBreakInterrupt, which normally ends the program. When
+# it returns the handler irets and DOS resumes the interrupted call,
+# ignoring the break.
     .code16
     .text
     .globl BreakHandler
@@ -11,8 +12,7 @@ BreakHandler:
     pushal
     pushw %ds
     pushw %es
-    movw %cs, %ax
-    addw $__code_paras, %ax
+    movw %cs:g_unDataSegment, %ax
     movw %ax, %ds
     movw %ax, %es
     movzwl %sp, %esp

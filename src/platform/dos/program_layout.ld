@@ -1,10 +1,12 @@
 /* The memory layout of a DOS program of ours, included by the scripts that
  * link one (they define __header_bytes, the bytes in front of the code in
  * the output file). Code segment: .text at offset 0, the entry's sections
- * first. Data segment, the paragraph behind the code: .rodata, .data,
- * .init_array (in the file), then .bss, the stack and the heap up to the
- * end of the segment (not in the file). The start-up code derives DS = SS
- * = ES from CS, so no relocation is needed. The stack lies below the heap,
+ * first, then the transient code, whose memory the data segment takes over
+ * before the first command runs (plat::releasetransient). Data segment,
+ * the paragraph behind the code: .rodata, .data, .init_array (in the
+ * file), then .bss, the stack and the heap up to the end of the segment
+ * (not in the file). The start-up code derives DS = SS = ES from CS, so no
+ * relocation is needed. The stack lies below the heap,
  * so that cutting the memory block behind the heap's small blocks while a
  * command runs never cuts it off.
  *
@@ -22,6 +24,14 @@ __data_segment_paras = 0x1000;          /* the whole 64 KiB data segment */
 
 SECTIONS
 {
+    /* The transient code, behind the rest: the functions that
+     * transient_sections.ld names (each in a section of its own). It comes
+     * first here, as the first statement that names a section takes it. */
+    .transient __resident_bytes : AT(__header_bytes + __resident_bytes)
+    {
+        INCLUDE transient_sections.ld
+        . = ALIGN(16);
+    }
     .text 0 : AT(__header_bytes)
     {
         KEEP(*(.text.crt0))
@@ -29,8 +39,10 @@ SECTIONS
         *(.text .text.*)
         . = ALIGN(16);
     }
-    __code_bytes = SIZEOF(.text);
+    __resident_bytes = SIZEOF(.text);
+    __code_bytes = __resident_bytes + SIZEOF(.transient);
     __code_paras = __code_bytes / 16;
+    __transient_paras = SIZEOF(.transient) / 16;
 
     .data 0 : AT(__header_bytes + __code_bytes)
     {

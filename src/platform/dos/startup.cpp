@@ -49,7 +49,9 @@ int ReserveMemory()
     return dos::DosResult(dos::ResizeBlock(g_unPspSegment, static_cast<uint16_t>(unTop - g_unPspSegment))) < 0 ? -1 : 0;
 }
 
-int BuildArguments()
+// Kept out of line: it starts code that runs only before main, which the
+// transient code takes (plat::releasetransient).
+__attribute__((noinline)) int BuildArguments()
 {
     uint16_t unEnvironment = dos::PeekWord(g_unPspSegment, PSP_ENVIRONMENT);
     CopyEnvironmentValue(unEnvironment, "COMSPEC", g_szComspec, sizeof g_szComspec);

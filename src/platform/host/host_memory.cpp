@@ -15,4 +15,7 @@ void free(void* pBlock)
     ::free(pBlock);
 }
 
+// The host keeps all its code in memory: nothing to give back.
+void releasetransient() {}
+
 }  // namespace plat

@@ -111,7 +111,7 @@ TEST(CompressedPack, LayoutReadBackByteByByte)
     EXPECT_EQ(FileRecord("EMPTY.TXT", 0), s.substr(n + 2 + 57, 19));
     const size_t nPayload = n + 2 + 4 * 19 + 2 + 576;
     ASSERT_EQ(s.size(), nPayload + 19 + ulDeflated + 20000 + TrailerSize(4));
-    EXPECT_EQ(kText, RawInflate(s.substr(nPayload + 19, ulDeflated)).value_or("<damaged>"));
+    EXPECT_EQ(kText, ZlibInflate(s.substr(nPayload + 19, ulDeflated)).value_or("<damaged>"));
     EXPECT_TRUE(SameBytes(strRandom, s.substr(nPayload + 19 + ulDeflated, 20000)));
     // The trailer: the size table's CRC, the originals' CRCs, the head's.
     const size_t nEnd = s.size() - TrailerSize(4);
@@ -319,7 +319,7 @@ TEST(CompressedInstall, DamagedStreamsStopWithThirteenAndTheCleanUp)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.szName);
         const std::string strDamaged = Flip(strPackage, row.nAt, row.bMask);
-        ASSERT_NE(kText, RawInflate(strDamaged.substr(nStream, nLength)).value_or("")) << "zlib finds it damaged";
+        ASSERT_NE(kText, ZlibInflate(strDamaged.substr(nStream, nLength)).value_or("")) << "zlib finds it damaged";
         Outcome install(strDamaged, {"-UT"});
         EXPECT_EQ(13, install.r.nStatus);
         EXPECT_EQ("\"README.TXT\" is damaged: its checksum does not match\n", install.r.strErr);

@@ -350,19 +350,19 @@ TEST(CompressedInstall, BadSizeTablesAreInvalidPackages)
     const std::string strInvalid = "\"KORMIDEX.EXE\" is not a valid package: ";
     const std::vector<Row> rows = {
         {"another signature", "KXSY" + strDeflatedSize + "\x08" + Le32(4) + '\0', 2,
-         strInvalid + "its size table is damaged (file record 0)\n"},
+         strInvalid + "file record 0 is no valid size table\n"},
         {"a method this reader does not know", "KXSZ" + strDeflatedSize + "\x09" + Le32(4) + '\0', 2,
          strInvalid + "file record 1 is stored by a method this program cannot read\n"},
         {"a stored file whose sizes differ", "KXSZ" + strDeflatedSize + "\x08" + Le32(5) + '\0', 2,
-         strInvalid + "its size table is damaged (file record 2)\n"},
+         strInvalid + "file record 2 has sizes that its method cannot give\n"},
         {"a deflated file of no bytes", "KXSZ" + Le32(0) + "\x08" + Le32(4) + '\0', 2,
-         strInvalid + "its size table is damaged (file record 1)\n"},
+         strInvalid + "file record 1 has sizes that its method cannot give\n"},
         {"an original size past 2147483647", "KXSZ" + Le32(0x80000000u) + "\x08" + Le32(4) + '\0', 2,
-         strInvalid + "its size table is damaged (file record 1)\n"},
+         strInvalid + "file record 1 has sizes that its method cannot give\n"},
         {"a table one byte short of its records", "KXSZ" + strDeflatedSize + "\x08" + Le32(4), 2,
-         strInvalid + "its size table is damaged (file record 0)\n"},
+         strInvalid + "file record 0 is no valid size table\n"},
         {"a table one byte too long", "KXSZ" + strDeflatedSize + "\x08" + Le32(4) + '\0' + '\0', 2,
-         strInvalid + "its size table is damaged (file record 0)\n"},
+         strInvalid + "file record 0 is no valid size table\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.szName);

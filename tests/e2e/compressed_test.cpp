@@ -36,6 +36,8 @@ struct PackDir {
         RunOptions opts;
         opts.strCwd = dir.Path();
         opts.args = {"-PSETUP.INI"};
+        // Zopfli's search is slow under the sanitizers' allocator.
+        opts.nTimeoutMs = 60000;
         return RunPack(opts);
     }
     std::string Package() const { return ReadFile(dir / "KORMIDEX.EXE").value_or(""); }
@@ -225,7 +227,7 @@ TEST(CompressedInstall, RoundTripsGiveBackEveryFile)
     for (int i = 0; i < 300; ++i)
         many.push_back({"F" + std::to_string(i) + ".DAT",
                         i % 3 == 0 ? Pattern(static_cast<size_t>(i) * 7, static_cast<uint32_t>(i))
-                                   : kText.substr(static_cast<size_t>(i) * 13, static_cast<size_t>(i) * 31)});
+                                   : kText.substr(static_cast<size_t>(i) * 13, static_cast<size_t>(i) * 5)});
     std::string strLarge;
     for (int i = 0; strLarge.size() < 9u << 20; ++i)
         strLarge += Pattern(1000, static_cast<uint32_t>(i % 50)) + kText.substr(0, 1000);

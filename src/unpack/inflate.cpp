@@ -6,25 +6,24 @@ namespace {
 
 enum {
     INPUT_SIZE = 2048,
-    LITERAL_BITS = 9,        // first-level lookup of the literal/length code
-    DISTANCE_BITS = 7,       // of the distance code, and of the code-length code (at most 7 bits)
+    FAST_BITS = 9,           // the first-level lookup of each code
     MAX_CODE_BITS = 15,
+    END_OF_BLOCK = 256,
     LENGTH_CODES = 29,
     DISTANCE_CODES = 30,
-    END_OF_BLOCK = 256,
-    NO_SYMBOL = 0xFFFF,
     WINDOW_MASK = TRANSFER_SIZE - 1,
-    MAX_PAST_BYTES = 4       // zero bytes fed behind the input: more than the bit buffer holds
+    MAX_PAST_BYTES = 4,      // zero bytes fed behind the input: more than the bit buffer holds
+    NO_CODE = 0xFFF0         // a lookup entry of no symbol (its symbol 4095 is none of any code)
 };
 
-// A canonical prefix code. The lookup holds (symbol << 4) | length for every
-// code of up to unFastBits bits, indexed by its bits as they come; 0 sends
-// the decoder to the counts and the symbols in code order.
+// A canonical prefix code: the count of codes of each length and the
+// symbols in code order, and the lookup of FAST_BITS bits, each entry the
+// code those bits start with as (symbol << 4) | length, or NO_CODE when its
+// code is longer (or there is none).
 struct TREE {
-    uint16_t* pnFast;
-    uint16_t* pnSymbols;
-    uint16_t unFastBits;
     uint16_t anCount[MAX_CODE_BITS + 1];
+    uint16_t anSymbols[288];
+    uint16_t anFast[1 << FAST_BITS];
 };
 
 struct INFLATER {
@@ -43,25 +42,13 @@ struct INFLATER {
     int nTarget;
     uint32_t* pulCrc;
     TREE tLiteral;
-    TREE tDistance;
-    uint16_t anBase[LENGTH_CODES + DISTANCE_CODES];  // lengths, then distances
-    unsigned char abExtra[LENGTH_CODES + DISTANCE_CODES];
-    unsigned char abLengths[288 + 32];
-    uint16_t anLiteralFast[1 << LITERAL_BITS];
-    uint16_t anDistanceFast[1 << DISTANCE_BITS];
-    uint16_t anLiteralSymbols[288];
-    uint16_t anDistanceSymbols[32];
+    TREE tDistance;           // also the code-length code of a dynamic block
+    unsigned char abLengths[288 + DISTANCE_CODES];
     unsigned char abIn[INPUT_SIZE];
 };
 
 // The order in which a dynamic block gives the lengths of the code-length code.
 const unsigned char s_abLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-
-// ul, or unMax when ul is larger.
-uint16_t AtMost(uint32_t ul, uint16_t unMax)
-{
-    return ul < unMax ? static_cast<uint16_t>(ul) : unMax;
-}
 
 void Fail(INFLATER* p, int nRc)
 {
@@ -69,51 +56,53 @@ void Fail(INFLATER* p, int nRc)
         p->nRc = nRc;
 }
 
-// Refills the input buffer; behind the stored bytes, and after a fault, it
-// holds one zero byte.
-__attribute__((noinline)) void Fill(INFLATER* p)
+uint16_t AtMost(uint32_t ul, uint16_t unMax)
 {
-    p->pIn = p->abIn;
-    if (p->ulInLeft == 0 || p->nRc != CHUNKS_DONE) {
+    return ul < unMax ? static_cast<uint16_t>(ul) : unMax;
+}
+
+// Refills the input buffer. Behind the stored bytes, and after a fault, it
+// holds one zero byte.
+void Fill(INFLATER* p)
+{
+    int nRead = 0;
+    if (p->ulInLeft != 0 && p->nRc == CHUNKS_DONE) {
+        plat::pollbreak();
+        nRead = plat::read(p->nSource, p->abIn, AtMost(p->ulInLeft, INPUT_SIZE));
+        if (nRead > 0)
+            p->ulInLeft -= static_cast<uint32_t>(nRead);
+        else
+            Fail(p, CHUNKS_READ_FAILED);
+    }
+    if (nRead <= 0) {
         if (++p->unPast > MAX_PAST_BYTES)
             Fail(p, CHUNKS_BAD_STREAM);
         p->abIn[0] = 0;
-        p->pInEnd = p->abIn + 1;
-        return;
+        nRead = 1;
     }
-    plat::pollbreak();
-    uint16_t unWant = AtMost(p->ulInLeft, INPUT_SIZE);
-    int nRead = plat::read(p->nSource, p->abIn, unWant);
-    if (nRead <= 0) {
-        Fail(p, CHUNKS_READ_FAILED);
-        nRead = 0;
-    }
-    p->ulInLeft -= static_cast<uint32_t>(nRead);
+    p->pIn = p->abIn;
     p->pInEnd = p->abIn + nRead;
 }
 
 // At least unNeed (at most 25) bits in ulBits.
-inline void Need(INFLATER* p, uint16_t unNeed)
+__attribute__((noinline)) void Need(INFLATER* p, uint16_t unNeed)
 {
     while (p->unBits < unNeed) {
-        if (p->pIn == p->pInEnd) {
+        if (p->pIn == p->pInEnd)
             Fill(p);
-            if (p->pIn == p->pInEnd)
-                continue;
-        }
         p->ulBits |= static_cast<uint32_t>(*p->pIn++) << p->unBits;
-        p->unBits += 8;
+        p->unBits = static_cast<uint16_t>(p->unBits + 8);
     }
 }
 
-inline void Drop(INFLATER* p, uint16_t unCount)
+void Drop(INFLATER* p, uint16_t unCount)
 {
     p->ulBits >>= unCount;
-    p->unBits -= unCount;
+    p->unBits = static_cast<uint16_t>(p->unBits - unCount);
 }
 
 // The next unCount (at most 16) bits as a number, the first one lowest.
-inline uint16_t Bits(INFLATER* p, uint16_t unCount)
+__attribute__((noinline)) uint16_t Bits(INFLATER* p, uint16_t unCount)
 {
     Need(p, unCount);
     uint16_t un = static_cast<uint16_t>(p->ulBits & ((1ul << unCount) - 1));
@@ -121,78 +110,62 @@ inline uint16_t Bits(INFLATER* p, uint16_t unCount)
     return un;
 }
 
-// A code longer than the lookup, or none: its bits one by one against the
-// first code of each length. Needs MAX_CODE_BITS bits in ulBits.
-__attribute__((noinline)) uint16_t DecodeLong(INFLATER* p, const TREE* t)
+// The code of t that ulBits (the first bit lowest) start with, among the
+// codes of at most unMax bits, as a lookup entry: the bits one by one
+// against the first code of each length.
+uint16_t Walk(const TREE* t, uint32_t ulBits, uint16_t unMax)
 {
-    uint32_t ulBits = p->ulBits;
     uint16_t unCode = 0;
     uint16_t unFirst = 0;
     uint16_t unIndex = 0;
-    for (uint16_t unLen = 1; unLen <= MAX_CODE_BITS; ++unLen) {
-        unCode |= static_cast<uint16_t>(ulBits & 1);
+    for (uint16_t unLen = 1; unLen <= unMax; ++unLen) {
+        unCode = static_cast<uint16_t>(unCode | (ulBits & 1));
         ulBits >>= 1;
         uint16_t unCount = t->anCount[unLen];
-        if (unCode < unFirst + unCount) {
-            Drop(p, unLen);
-            return t->pnSymbols[unIndex + unCode - unFirst];
-        }
-        unIndex += unCount;
+        if (unCode < unFirst + unCount)
+            return static_cast<uint16_t>((t->anSymbols[unIndex + unCode - unFirst] << 4) | unLen);
+        unIndex = static_cast<uint16_t>(unIndex + unCount);
         unFirst = static_cast<uint16_t>((unFirst + unCount) << 1);
         unCode = static_cast<uint16_t>(unCode << 1);
     }
-    return NO_SYMBOL;
+    return NO_CODE;
 }
 
-// The next symbol of the code t, or NO_SYMBOL when the bits are no code.
-inline uint16_t Decode(INFLATER* p, const TREE* t)
+// The next symbol of the code t; 4095 when the bits are no code.
+__attribute__((noinline)) uint16_t Decode(INFLATER* p, const TREE* t)
 {
     Need(p, MAX_CODE_BITS);
-    uint16_t unEntry = t->pnFast[p->ulBits & ((1u << t->unFastBits) - 1)];
+    uint16_t unEntry = t->anFast[p->ulBits & ((1u << FAST_BITS) - 1)];
     if ((unEntry & 15) == 0)
-        return DecodeLong(p, t);
+        unEntry = Walk(t, p->ulBits, MAX_CODE_BITS);
     Drop(p, unEntry & 15);
     return static_cast<uint16_t>(unEntry >> 4);
 }
 
-// Makes the code t from the code lengths of nCount symbols; false when the
+// Makes the code t from the code lengths of unCount symbols; false when the
 // lengths give more codes than their bits hold. An incomplete code is taken:
-// its missing codes decode as NO_SYMBOL.
-bool Build(TREE* t, const unsigned char* pbLengths, uint16_t nCount)
+// the codes it lacks decode as no symbol.
+__attribute__((noinline)) bool Build(TREE* t, const unsigned char* pbLengths, uint16_t unCount)
 {
-    uint16_t anNext[MAX_CODE_BITS + 1];
     uint16_t anOffset[MAX_CODE_BITS + 1];
     plat::memset(t->anCount, 0, sizeof t->anCount);
-    for (uint16_t n = 0; n < nCount; ++n)
-        ++t->anCount[pbLengths[n]];
+    for (uint16_t un = 0; un < unCount; ++un)
+        ++t->anCount[pbLengths[un]];
     t->anCount[0] = 0;
     int nLeft = 1;
-    uint16_t unCode = 0;
     uint16_t unOffset = 0;
     for (uint16_t unLen = 1; unLen <= MAX_CODE_BITS; ++unLen) {
         nLeft = 2 * nLeft - t->anCount[unLen];
         if (nLeft < 0)
             return false;
-        unCode = static_cast<uint16_t>((unCode + t->anCount[unLen - 1]) << 1);
-        anNext[unLen] = unCode;
         anOffset[unLen] = unOffset;
-        unOffset += t->anCount[unLen];
+        unOffset = static_cast<uint16_t>(unOffset + t->anCount[unLen]);
     }
-    uint16_t unSize = static_cast<uint16_t>(1u << t->unFastBits);
-    plat::memset(t->pnFast, 0, unSize * sizeof(uint16_t));
-    for (uint16_t unSymbol = 0; unSymbol < nCount; ++unSymbol) {
-        uint16_t unLen = pbLengths[unSymbol];
-        if (unLen == 0)
-            continue;
-        t->pnSymbols[anOffset[unLen]++] = unSymbol;
-        if (unLen > t->unFastBits)
-            continue;
-        uint16_t unReversed = 0;
-        for (uint16_t un = anNext[unLen]++, unLeft = unLen; unLeft != 0; --unLeft, un >>= 1)
-            unReversed = static_cast<uint16_t>((unReversed << 1) | (un & 1));
-        for (uint16_t un = unReversed; un < unSize; un = static_cast<uint16_t>(un + (1u << unLen)))
-            t->pnFast[un] = static_cast<uint16_t>((unSymbol << 4) | unLen);
-    }
+    for (uint16_t un = 0; un < unCount; ++un)
+        if (pbLengths[un] != 0)
+            t->anSymbols[anOffset[pbLengths[un]]++] = un;
+    for (uint16_t un = 0; un < (1u << FAST_BITS); ++un)
+        t->anFast[un] = Walk(t, un, FAST_BITS);
     return true;
 }
 
@@ -210,17 +183,36 @@ void Flush(INFLATER* p)
     p->unLimit = AtMost(p->ulOutLeft, TRANSFER_SIZE);
 }
 
-// Room for the next byte when unPos has reached unLimit: a full g_buf is
-// written out; short of its end the output has reached ulOriginal.
-__attribute__((noinline)) bool Room(INFLATER* p)
+// Puts the next output byte into g_buf. When unPos has reached unLimit, a
+// full g_buf is written out first; short of its end the output has reached
+// ulOriginal. False after a fault.
+__attribute__((noinline)) bool Put(INFLATER* p, uint16_t unByte)
 {
-    if (p->unPos != TRANSFER_SIZE)
-        Fail(p, CHUNKS_BAD_STREAM);
-    Flush(p);
-    if (p->unLimit == 0)
-        Fail(p, CHUNKS_BAD_STREAM);
-    p->bWrapped = true;
-    return p->nRc == CHUNKS_DONE;
+    if (p->unPos == p->unLimit) {
+        if (p->unPos != TRANSFER_SIZE)
+            Fail(p, CHUNKS_BAD_STREAM);
+        Flush(p);
+        if (p->unLimit == 0)
+            Fail(p, CHUNKS_BAD_STREAM);
+        p->bWrapped = true;
+        if (p->nRc != CHUNKS_DONE)
+            return false;
+    }
+    g_buf[p->unPos++] = static_cast<unsigned char>(unByte);
+    return true;
+}
+
+// A match length (unShift 2, unBase 3) or distance (1, 1) from its code
+// unCode and its extra bits: codes go in groups of 1 << unShift, the first
+// two groups without extra bits, each further one with one more.
+uint16_t Span(INFLATER* p, uint16_t unCode, uint16_t unShift, uint16_t unBase)
+{
+    uint16_t unGroup = static_cast<uint16_t>(1u << unShift);
+    if (unCode < unGroup)
+        return static_cast<uint16_t>(unBase + unCode);
+    uint16_t unExtra = static_cast<uint16_t>((unCode >> unShift) - 1);
+    uint16_t unFirst = static_cast<uint16_t>((unGroup | (unCode & (unGroup - 1))) << unExtra);
+    return static_cast<uint16_t>(unBase + unFirst + Bits(p, unExtra));
 }
 
 // The codes of a compressed block up to its end.
@@ -229,9 +221,8 @@ void Codes(INFLATER* p)
     for (;;) {
         uint16_t unSymbol = Decode(p, &p->tLiteral);
         if (unSymbol < END_OF_BLOCK) {
-            if (p->unPos == p->unLimit && !Room(p))
+            if (!Put(p, unSymbol))
                 return;
-            g_buf[p->unPos++] = static_cast<unsigned char>(unSymbol);
             continue;
         }
         if (unSymbol == END_OF_BLOCK)
@@ -239,32 +230,17 @@ void Codes(INFLATER* p)
         unSymbol = static_cast<uint16_t>(unSymbol - END_OF_BLOCK - 1);
         if (unSymbol >= LENGTH_CODES)
             break;
-        uint16_t unLen = static_cast<uint16_t>(p->anBase[unSymbol] + Bits(p, p->abExtra[unSymbol]));
+        uint16_t unLen = unSymbol == LENGTH_CODES - 1 ? 258 : Span(p, unSymbol, 2, 3);
         unSymbol = Decode(p, &p->tDistance);
         if (unSymbol >= DISTANCE_CODES)
             break;
-        unSymbol = static_cast<uint16_t>(unSymbol + LENGTH_CODES);
-        uint16_t unDistance = static_cast<uint16_t>(p->anBase[unSymbol] + Bits(p, p->abExtra[unSymbol]));
+        uint16_t unDistance = Span(p, unSymbol, 1, 1);
         if (!p->bWrapped && unDistance > p->unPos)
             break;
-        uint16_t unFrom = static_cast<uint16_t>((p->unPos - unDistance) & WINDOW_MASK);
-        while (unLen != 0) {
-            if (p->unPos == p->unLimit && !Room(p))
+        do
+            if (!Put(p, g_buf[(p->unPos - unDistance) & WINDOW_MASK]))
                 return;
-            uint16_t unRun = unLen;
-            if (unRun > p->unLimit - p->unPos)
-                unRun = static_cast<uint16_t>(p->unLimit - p->unPos);
-            if (unRun > TRANSFER_SIZE - unFrom)
-                unRun = static_cast<uint16_t>(TRANSFER_SIZE - unFrom);
-            unsigned char* pbTo = g_buf + p->unPos;
-            const unsigned char* pbFrom = g_buf + unFrom;
-            p->unPos = static_cast<uint16_t>(p->unPos + unRun);
-            unFrom = static_cast<uint16_t>((unFrom + unRun) & WINDOW_MASK);
-            unLen = static_cast<uint16_t>(unLen - unRun);
-            do
-                *pbTo++ = *pbFrom++;
-            while (--unRun != 0);
-        }
+        while (--unLen != 0);
     }
     Fail(p, CHUNKS_BAD_STREAM);
 }
@@ -274,42 +250,15 @@ void Stored(INFLATER* p)
 {
     Drop(p, p->unBits & 7);
     uint16_t unLen = Bits(p, 16);
-    if (static_cast<uint16_t>(~Bits(p, 16)) != unLen || p->unBits < 8 * p->unPast) {
+    if ((Bits(p, 16) ^ unLen) != 0xFFFF)
         Fail(p, CHUNKS_BAD_STREAM);
-        return;
-    }
-    while (unLen != 0) {
-        if (p->unPos == p->unLimit && !Room(p))
-            return;
-        if (p->unBits != 0) {
-            if (p->unBits <= 8 * p->unPast)
-                break;
-            g_buf[p->unPos++] = static_cast<unsigned char>(Bits(p, 8));
-            --unLen;
-            continue;
+    else
+        while (unLen-- != 0 && Put(p, Bits(p, 8))) {
         }
-        if (p->pIn == p->pInEnd) {
-            if (p->ulInLeft == 0)
-                break;
-            Fill(p);
-            if (p->nRc != CHUNKS_DONE)
-                return;
-        }
-        uint16_t unRun = unLen;
-        if (unRun > p->unLimit - p->unPos)
-            unRun = static_cast<uint16_t>(p->unLimit - p->unPos);
-        if (unRun > p->pInEnd - p->pIn)
-            unRun = static_cast<uint16_t>(p->pInEnd - p->pIn);
-        plat::memcpy(g_buf + p->unPos, p->pIn, unRun);
-        p->pIn += unRun;
-        p->unPos = static_cast<uint16_t>(p->unPos + unRun);
-        unLen = static_cast<uint16_t>(unLen - unRun);
-    }
-    if (unLen != 0)
-        Fail(p, CHUNKS_BAD_STREAM);
 }
 
-// The code lengths of a dynamic block, read with their own code, and both codes made from them.
+// The code lengths of a dynamic block, read with their own code, and both
+// codes made from them.
 void Dynamic(INFLATER* p)
 {
     uint16_t unLiterals = static_cast<uint16_t>(Bits(p, 5) + 257);
@@ -317,40 +266,39 @@ void Dynamic(INFLATER* p)
     uint16_t unLengthCodes = static_cast<uint16_t>(Bits(p, 4) + 4);
     unsigned char* pbLengths = p->abLengths;
     plat::memset(pbLengths, 0, 19);
-    for (uint16_t n = 0; n < unLengthCodes; ++n)
-        pbLengths[s_abLengthOrder[n]] = static_cast<unsigned char>(Bits(p, 3));
-    if (unLiterals > 286 || unDistances > DISTANCE_CODES || !Build(&p->tDistance, pbLengths, 19)) {
-        Fail(p, CHUNKS_BAD_STREAM);
-        return;
-    }
+    for (uint16_t un = 0; un < unLengthCodes; ++un)
+        pbLengths[s_abLengthOrder[un]] = static_cast<unsigned char>(Bits(p, 3));
     uint16_t unTotal = static_cast<uint16_t>(unLiterals + unDistances);
-    for (uint16_t n = 0; n < unTotal;) {
-        uint16_t unSymbol = Decode(p, &p->tDistance);
-        if (unSymbol < 16) {
-            pbLengths[n++] = static_cast<unsigned char>(unSymbol);
-            continue;
+    uint16_t unDone = 0;
+    if (unLiterals <= 286 && unDistances <= DISTANCE_CODES && Build(&p->tDistance, pbLengths, 19)) {
+        while (unDone < unTotal) {
+            uint16_t unSymbol = Decode(p, &p->tDistance);
+            if (unSymbol < 16) {
+                pbLengths[unDone++] = static_cast<unsigned char>(unSymbol);
+                continue;
+            }
+            uint16_t unRepeated = 0;
+            uint16_t unRun;
+            if (unSymbol == 16) {
+                if (unDone == 0)
+                    break;
+                unRepeated = pbLengths[unDone - 1];
+                unRun = static_cast<uint16_t>(3 + Bits(p, 2));
+            } else if (unSymbol == 17) {
+                unRun = static_cast<uint16_t>(3 + Bits(p, 3));
+            } else if (unSymbol == 18) {
+                unRun = static_cast<uint16_t>(11 + Bits(p, 7));
+            } else {
+                break;
+            }
+            if (unRun > unTotal - unDone)
+                break;
+            plat::memset(pbLengths + unDone, unRepeated, unRun);
+            unDone = static_cast<uint16_t>(unDone + unRun);
         }
-        uint16_t unRepeated = 0;
-        uint16_t unRun;
-        if (unSymbol == 16) {
-            if (n == 0)
-                unSymbol = NO_SYMBOL;
-            else
-                unRepeated = pbLengths[n - 1];
-            unRun = static_cast<uint16_t>(3 + Bits(p, 2));
-        } else if (unSymbol == 17) {
-            unRun = static_cast<uint16_t>(3 + Bits(p, 3));
-        } else {
-            unRun = static_cast<uint16_t>(11 + Bits(p, 7));
-        }
-        if (unSymbol == NO_SYMBOL || unRun > unTotal - n) {
-            Fail(p, CHUNKS_BAD_STREAM);
-            return;
-        }
-        while (unRun-- != 0)
-            pbLengths[n++] = static_cast<unsigned char>(unRepeated);
     }
-    if (!Build(&p->tLiteral, pbLengths, unLiterals) || !Build(&p->tDistance, pbLengths + unLiterals, unDistances))
+    if (unDone != unTotal || !Build(&p->tLiteral, pbLengths, unLiterals) ||
+        !Build(&p->tDistance, pbLengths + unLiterals, unDistances))
         Fail(p, CHUNKS_BAD_STREAM);
 }
 
@@ -358,34 +306,13 @@ void Dynamic(INFLATER* p)
 void Fixed(INFLATER* p)
 {
     unsigned char* pb = p->abLengths;
-    plat::memset(pb, 8, 288);
+    plat::memset(pb, 8, 144);
     plat::memset(pb + 144, 9, 112);
     plat::memset(pb + 256, 7, 24);
+    plat::memset(pb + 280, 8, 8);
     Build(&p->tLiteral, pb, 288);
     plat::memset(pb, 5, DISTANCE_CODES);
     Build(&p->tDistance, pb, DISTANCE_CODES);
-}
-
-// The bases and extra bits of the length codes 257 to 285 and the distance codes.
-void MakeBases(INFLATER* p)
-{
-    uint16_t unBase = 3;
-    for (uint16_t n = 0; n < LENGTH_CODES + DISTANCE_CODES; ++n) {
-        uint16_t unExtra;
-        if (n < LENGTH_CODES)
-            unExtra = n < 8 ? 0 : static_cast<uint16_t>((n >> 2) - 1);
-        else {
-            uint16_t unCode = static_cast<uint16_t>(n - LENGTH_CODES);
-            if (unCode == 0)
-                unBase = 1;
-            unExtra = unCode < 4 ? 0 : static_cast<uint16_t>((unCode >> 1) - 1);
-        }
-        p->anBase[n] = unBase;
-        p->abExtra[n] = static_cast<unsigned char>(unExtra);
-        unBase = static_cast<uint16_t>(unBase + (1u << unExtra));
-    }
-    p->anBase[LENGTH_CODES - 1] = 258;
-    p->abExtra[LENGTH_CODES - 1] = 0;
 }
 
 }  // namespace
@@ -396,20 +323,12 @@ int InflateChunks(int nSource, int nTarget, uint32_t ulStored, uint32_t ulOrigin
     if (p == nullptr)
         return CHUNKS_NO_MEMORY;
     plat::memset(p, 0, sizeof(INFLATER));
-    p->pIn = p->pInEnd = p->abIn;
     p->ulInLeft = ulStored;
     p->ulOutLeft = ulOriginal;
     p->unLimit = AtMost(ulOriginal, TRANSFER_SIZE);
     p->nSource = nSource;
     p->nTarget = nTarget;
     p->pulCrc = pulCrc;
-    p->tLiteral.pnFast = p->anLiteralFast;
-    p->tLiteral.pnSymbols = p->anLiteralSymbols;
-    p->tLiteral.unFastBits = LITERAL_BITS;
-    p->tDistance.pnFast = p->anDistanceFast;
-    p->tDistance.pnSymbols = p->anDistanceSymbols;
-    p->tDistance.unFastBits = DISTANCE_BITS;
-    MakeBases(p);
     uint16_t unHeader;
     do {
         unHeader = Bits(p, 3);

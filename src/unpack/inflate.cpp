@@ -13,19 +13,29 @@ enum {
     DISTANCE_CODES = 30,
     WINDOW_MASK = TRANSFER_SIZE - 1,
     MAX_PAST_BYTES = 4,      // zero bytes fed behind the input: more than the bit buffer holds
-    NO_CODE = 0xFFF0         // a lookup entry of no symbol (its symbol 4095 is none of any code)
+    NO_CODE = 0xFFF0         // a lookup entry of no symbol (4095 is a symbol of no code)
 };
 
-// A canonical prefix code: the count of codes of each length and the
-// symbols in code order, and the lookup of FAST_BITS bits, each entry the
-// code those bits start with as (symbol << 4) | length, or NO_CODE when its
-// code is longer (or there is none).
+// A canonical prefix code: the count of codes of each length, the symbols
+// in code order, and a lookup of FAST_BITS bits: each entry is the code
+// that those bits start with, as (symbol << 4) | length, or NO_CODE when
+// that code is longer (or there is none).
 struct TREE {
     uint16_t anCount[MAX_CODE_BITS + 1];
     uint16_t anSymbols[288];
     uint16_t anFast[1 << FAST_BITS];
 };
 
+// What the free store holds during a call.
+struct TABLES {
+    TREE tLiteral;
+    TREE tDistance;  // also the code-length code of a dynamic block
+    unsigned char abLengths[288 + DISTANCE_CODES];
+    unsigned char abIn[INPUT_SIZE];
+};
+
+// The state of the call, at fixed addresses: the DOS program reaches them
+// in fewer bytes of code than through a pointer.
 struct INFLATER {
     uint32_t ulBits;          // input bits not used yet, the next one lowest
     uint16_t unBits;          // how many
@@ -41,19 +51,18 @@ struct INFLATER {
     int nSource;
     int nTarget;
     uint32_t* pulCrc;
-    TREE tLiteral;
-    TREE tDistance;           // also the code-length code of a dynamic block
-    unsigned char abLengths[288 + DISTANCE_CODES];
-    unsigned char abIn[INPUT_SIZE];
+    TABLES* pt;
 };
+
+INFLATER s_z;
 
 // The order in which a dynamic block gives the lengths of the code-length code.
 const unsigned char s_abLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-void Fail(INFLATER* p, int nRc)
+void Fail(int nRc)
 {
-    if (p->nRc == CHUNKS_DONE)
-        p->nRc = nRc;
+    if (s_z.nRc == CHUNKS_DONE)
+        s_z.nRc = nRc;
 }
 
 uint16_t AtMost(uint32_t ul, uint16_t unMax)
@@ -63,54 +72,55 @@ uint16_t AtMost(uint32_t ul, uint16_t unMax)
 
 // Refills the input buffer. Behind the stored bytes, and after a fault, it
 // holds one zero byte.
-void Fill(INFLATER* p)
+void Fill()
 {
+    unsigned char* pb = s_z.pt->abIn;
     int nRead = 0;
-    if (p->ulInLeft != 0 && p->nRc == CHUNKS_DONE) {
+    if (s_z.ulInLeft != 0 && s_z.nRc == CHUNKS_DONE) {
         plat::pollbreak();
-        nRead = plat::read(p->nSource, p->abIn, AtMost(p->ulInLeft, INPUT_SIZE));
+        nRead = plat::read(s_z.nSource, pb, AtMost(s_z.ulInLeft, INPUT_SIZE));
         if (nRead > 0)
-            p->ulInLeft -= static_cast<uint32_t>(nRead);
+            s_z.ulInLeft -= static_cast<uint32_t>(nRead);
         else
-            Fail(p, CHUNKS_READ_FAILED);
+            Fail(CHUNKS_READ_FAILED);
     }
     if (nRead <= 0) {
-        if (++p->unPast > MAX_PAST_BYTES)
-            Fail(p, CHUNKS_BAD_STREAM);
-        p->abIn[0] = 0;
+        if (++s_z.unPast > MAX_PAST_BYTES)
+            Fail(CHUNKS_BAD_STREAM);
+        pb[0] = 0;
         nRead = 1;
     }
-    p->pIn = p->abIn;
-    p->pInEnd = p->abIn + nRead;
+    s_z.pIn = pb;
+    s_z.pInEnd = pb + nRead;
 }
 
 // At least unNeed (at most 25) bits in ulBits.
-__attribute__((noinline)) void Need(INFLATER* p, uint16_t unNeed)
+__attribute__((noinline)) void Need(uint16_t unNeed)
 {
-    while (p->unBits < unNeed) {
-        if (p->pIn == p->pInEnd)
-            Fill(p);
-        p->ulBits |= static_cast<uint32_t>(*p->pIn++) << p->unBits;
-        p->unBits = static_cast<uint16_t>(p->unBits + 8);
+    while (s_z.unBits < unNeed) {
+        if (s_z.pIn == s_z.pInEnd)
+            Fill();
+        s_z.ulBits |= static_cast<uint32_t>(*s_z.pIn++) << s_z.unBits;
+        s_z.unBits = static_cast<uint16_t>(s_z.unBits + 8);
     }
 }
 
-void Drop(INFLATER* p, uint16_t unCount)
+inline __attribute__((always_inline)) void Drop(uint16_t unCount)
 {
-    p->ulBits >>= unCount;
-    p->unBits = static_cast<uint16_t>(p->unBits - unCount);
+    s_z.ulBits >>= unCount;
+    s_z.unBits = static_cast<uint16_t>(s_z.unBits - unCount);
 }
 
 // The next unCount (at most 16) bits as a number, the first one lowest.
-__attribute__((noinline)) uint16_t Bits(INFLATER* p, uint16_t unCount)
+__attribute__((noinline)) uint16_t Bits(uint16_t unCount)
 {
-    Need(p, unCount);
-    uint16_t un = static_cast<uint16_t>(p->ulBits & ((1ul << unCount) - 1));
-    Drop(p, unCount);
+    Need(unCount);
+    uint16_t un = static_cast<uint16_t>(s_z.ulBits & ((1ul << unCount) - 1));
+    Drop(unCount);
     return un;
 }
 
-// The code of t that ulBits (the first bit lowest) start with, among the
+// The code of t that ulBits (the first bit lowest) start with, among its
 // codes of at most unMax bits, as a lookup entry: the bits one by one
 // against the first code of each length.
 uint16_t Walk(const TREE* t, uint32_t ulBits, uint16_t unMax)
@@ -132,13 +142,14 @@ uint16_t Walk(const TREE* t, uint32_t ulBits, uint16_t unMax)
 }
 
 // The next symbol of the code t; 4095 when the bits are no code.
-__attribute__((noinline)) uint16_t Decode(INFLATER* p, const TREE* t)
+__attribute__((noinline)) uint16_t Decode(const TREE* t)
 {
-    Need(p, MAX_CODE_BITS);
-    uint16_t unEntry = t->anFast[p->ulBits & ((1u << FAST_BITS) - 1)];
+    if (s_z.unBits < MAX_CODE_BITS)
+        Need(MAX_CODE_BITS);
+    uint16_t unEntry = t->anFast[s_z.ulBits & ((1u << FAST_BITS) - 1)];
     if ((unEntry & 15) == 0)
-        unEntry = Walk(t, p->ulBits, MAX_CODE_BITS);
-    Drop(p, unEntry & 15);
+        unEntry = Walk(t, s_z.ulBits, MAX_CODE_BITS);
+    Drop(unEntry & 15);
     return static_cast<uint16_t>(unEntry >> 4);
 }
 
@@ -170,59 +181,64 @@ __attribute__((noinline)) bool Build(TREE* t, const unsigned char* pbLengths, ui
 }
 
 // Writes out the bytes in g_buf, carrying the CRC over them.
-void Flush(INFLATER* p)
+void Flush()
 {
-    if (p->nRc != CHUNKS_DONE || p->unPos == 0)
+    if (s_z.nRc != CHUNKS_DONE || s_z.unPos == 0)
         return;
-    if (p->pulCrc != nullptr)
-        *p->pulCrc = plat::crc32(*p->pulCrc, g_buf, p->unPos);
-    if (p->nTarget >= 0 && plat::write(p->nTarget, g_buf, p->unPos) != p->unPos)
-        Fail(p, CHUNKS_WRITE_FAILED);
-    p->ulOutLeft -= p->unPos;
-    p->unPos = 0;
-    p->unLimit = AtMost(p->ulOutLeft, TRANSFER_SIZE);
+    if (s_z.pulCrc != nullptr)
+        *s_z.pulCrc = plat::crc32(*s_z.pulCrc, g_buf, s_z.unPos);
+    if (s_z.nTarget >= 0 && plat::write(s_z.nTarget, g_buf, s_z.unPos) != s_z.unPos)
+        Fail(CHUNKS_WRITE_FAILED);
+    s_z.ulOutLeft -= s_z.unPos;
+    s_z.unPos = 0;
+    s_z.unLimit = AtMost(s_z.ulOutLeft, TRANSFER_SIZE);
 }
 
-// Puts the next output byte into g_buf. When unPos has reached unLimit, a
-// full g_buf is written out first; short of its end the output has reached
-// ulOriginal. False after a fault.
-__attribute__((noinline)) bool Put(INFLATER* p, uint16_t unByte)
+// Room for the next byte when unPos has reached unLimit: a full g_buf is
+// written out; short of its end the output has reached ulOriginal. False
+// after a fault.
+__attribute__((noinline)) bool Room()
 {
-    if (p->unPos == p->unLimit) {
-        if (p->unPos != TRANSFER_SIZE)
-            Fail(p, CHUNKS_BAD_STREAM);
-        Flush(p);
-        if (p->unLimit == 0)
-            Fail(p, CHUNKS_BAD_STREAM);
-        p->bWrapped = true;
-        if (p->nRc != CHUNKS_DONE)
-            return false;
-    }
-    g_buf[p->unPos++] = static_cast<unsigned char>(unByte);
+    if (s_z.unPos != TRANSFER_SIZE)
+        Fail(CHUNKS_BAD_STREAM);
+    Flush();
+    if (s_z.unLimit == 0)
+        Fail(CHUNKS_BAD_STREAM);
+    s_z.bWrapped = true;
+    return s_z.nRc == CHUNKS_DONE;
+}
+
+// Puts a byte into g_buf; false after a fault.
+__attribute__((noinline)) bool Put(uint16_t unByte)
+{
+    if (s_z.unPos == s_z.unLimit && !Room())
+        return false;
+    g_buf[s_z.unPos++] = static_cast<unsigned char>(unByte);
     return true;
 }
 
 // A match length (unShift 2, unBase 3) or distance (1, 1) from its code
 // unCode and its extra bits: codes go in groups of 1 << unShift, the first
 // two groups without extra bits, each further one with one more.
-uint16_t Span(INFLATER* p, uint16_t unCode, uint16_t unShift, uint16_t unBase)
+uint16_t Span(uint16_t unCode, uint16_t unShift, uint16_t unBase)
 {
     uint16_t unGroup = static_cast<uint16_t>(1u << unShift);
     if (unCode < unGroup)
         return static_cast<uint16_t>(unBase + unCode);
     uint16_t unExtra = static_cast<uint16_t>((unCode >> unShift) - 1);
     uint16_t unFirst = static_cast<uint16_t>((unGroup | (unCode & (unGroup - 1))) << unExtra);
-    return static_cast<uint16_t>(unBase + unFirst + Bits(p, unExtra));
+    return static_cast<uint16_t>(unBase + unFirst + Bits(unExtra));
 }
 
 // The codes of a compressed block up to its end.
-void Codes(INFLATER* p)
+void Codes()
 {
     for (;;) {
-        uint16_t unSymbol = Decode(p, &p->tLiteral);
+        uint16_t unSymbol = Decode(&s_z.pt->tLiteral);
         if (unSymbol < END_OF_BLOCK) {
-            if (!Put(p, unSymbol))
+            if (s_z.unPos == s_z.unLimit && !Room())
                 return;
+            g_buf[s_z.unPos++] = static_cast<unsigned char>(unSymbol);
             continue;
         }
         if (unSymbol == END_OF_BLOCK)
@@ -230,49 +246,66 @@ void Codes(INFLATER* p)
         unSymbol = static_cast<uint16_t>(unSymbol - END_OF_BLOCK - 1);
         if (unSymbol >= LENGTH_CODES)
             break;
-        uint16_t unLen = unSymbol == LENGTH_CODES - 1 ? 258 : Span(p, unSymbol, 2, 3);
-        unSymbol = Decode(p, &p->tDistance);
+        uint16_t unLen = unSymbol == LENGTH_CODES - 1 ? 258 : Span(unSymbol, 2, 3);
+        unSymbol = Decode(&s_z.pt->tDistance);
         if (unSymbol >= DISTANCE_CODES)
             break;
-        uint16_t unDistance = Span(p, unSymbol, 1, 1);
-        if (!p->bWrapped && unDistance > p->unPos)
+        uint16_t unDistance = Span(unSymbol, 1, 1);
+        if (!s_z.bWrapped && unDistance > s_z.unPos)
             break;
-        do
-            if (!Put(p, g_buf[(p->unPos - unDistance) & WINDOW_MASK]))
+        // In runs that end where g_buf is written out or where the source
+        // reaches the end of g_buf, byte by byte: a match may overlap itself.
+        uint16_t unFrom = static_cast<uint16_t>((s_z.unPos - unDistance) & WINDOW_MASK);
+        while (unLen != 0) {
+            if (s_z.unPos == s_z.unLimit && !Room())
                 return;
-        while (--unLen != 0);
+            uint16_t unRun = unLen;
+            if (unRun > s_z.unLimit - s_z.unPos)
+                unRun = static_cast<uint16_t>(s_z.unLimit - s_z.unPos);
+            if (unRun > TRANSFER_SIZE - unFrom)
+                unRun = static_cast<uint16_t>(TRANSFER_SIZE - unFrom);
+            unsigned char* pbTo = g_buf + s_z.unPos;
+            const unsigned char* pbFrom = g_buf + unFrom;
+            s_z.unPos = static_cast<uint16_t>(s_z.unPos + unRun);
+            unFrom = static_cast<uint16_t>((unFrom + unRun) & WINDOW_MASK);
+            unLen = static_cast<uint16_t>(unLen - unRun);
+            do
+                *pbTo++ = *pbFrom++;
+            while (--unRun != 0);
+        }
     }
-    Fail(p, CHUNKS_BAD_STREAM);
+    Fail(CHUNKS_BAD_STREAM);
 }
 
 // A stored block: its length and the check of it, then its bytes as they are.
-void Stored(INFLATER* p)
+void Stored()
 {
-    Drop(p, p->unBits & 7);
-    uint16_t unLen = Bits(p, 16);
-    if ((Bits(p, 16) ^ unLen) != 0xFFFF)
-        Fail(p, CHUNKS_BAD_STREAM);
+    Drop(s_z.unBits & 7);
+    uint16_t unLen = Bits(16);
+    if ((Bits(16) ^ unLen) != 0xFFFF)
+        Fail(CHUNKS_BAD_STREAM);
     else
-        while (unLen-- != 0 && Put(p, Bits(p, 8))) {
+        while (unLen-- != 0 && Put(Bits(8))) {
         }
 }
 
 // The code lengths of a dynamic block, read with their own code, and both
 // codes made from them.
-void Dynamic(INFLATER* p)
+void Dynamic()
 {
-    uint16_t unLiterals = static_cast<uint16_t>(Bits(p, 5) + 257);
-    uint16_t unDistances = static_cast<uint16_t>(Bits(p, 5) + 1);
-    uint16_t unLengthCodes = static_cast<uint16_t>(Bits(p, 4) + 4);
-    unsigned char* pbLengths = p->abLengths;
+    uint16_t unLiterals = static_cast<uint16_t>(Bits(5) + 257);
+    uint16_t unDistances = static_cast<uint16_t>(Bits(5) + 1);
+    uint16_t unLengthCodes = static_cast<uint16_t>(Bits(4) + 4);
+    TABLES* pt = s_z.pt;
+    unsigned char* pbLengths = pt->abLengths;
     plat::memset(pbLengths, 0, 19);
     for (uint16_t un = 0; un < unLengthCodes; ++un)
-        pbLengths[s_abLengthOrder[un]] = static_cast<unsigned char>(Bits(p, 3));
+        pbLengths[s_abLengthOrder[un]] = static_cast<unsigned char>(Bits(3));
     uint16_t unTotal = static_cast<uint16_t>(unLiterals + unDistances);
     uint16_t unDone = 0;
-    if (unLiterals <= 286 && unDistances <= DISTANCE_CODES && Build(&p->tDistance, pbLengths, 19)) {
+    if (unLiterals <= 286 && unDistances <= DISTANCE_CODES && Build(&pt->tDistance, pbLengths, 19)) {
         while (unDone < unTotal) {
-            uint16_t unSymbol = Decode(p, &p->tDistance);
+            uint16_t unSymbol = Decode(&pt->tDistance);
             if (unSymbol < 16) {
                 pbLengths[unDone++] = static_cast<unsigned char>(unSymbol);
                 continue;
@@ -283,11 +316,11 @@ void Dynamic(INFLATER* p)
                 if (unDone == 0)
                     break;
                 unRepeated = pbLengths[unDone - 1];
-                unRun = static_cast<uint16_t>(3 + Bits(p, 2));
+                unRun = static_cast<uint16_t>(3 + Bits(2));
             } else if (unSymbol == 17) {
-                unRun = static_cast<uint16_t>(3 + Bits(p, 3));
+                unRun = static_cast<uint16_t>(3 + Bits(3));
             } else if (unSymbol == 18) {
-                unRun = static_cast<uint16_t>(11 + Bits(p, 7));
+                unRun = static_cast<uint16_t>(11 + Bits(7));
             } else {
                 break;
             }
@@ -297,62 +330,61 @@ void Dynamic(INFLATER* p)
             unDone = static_cast<uint16_t>(unDone + unRun);
         }
     }
-    if (unDone != unTotal || !Build(&p->tLiteral, pbLengths, unLiterals) ||
-        !Build(&p->tDistance, pbLengths + unLiterals, unDistances))
-        Fail(p, CHUNKS_BAD_STREAM);
+    if (unDone != unTotal || !Build(&pt->tLiteral, pbLengths, unLiterals) ||
+        !Build(&pt->tDistance, pbLengths + unLiterals, unDistances))
+        Fail(CHUNKS_BAD_STREAM);
 }
 
 // The codes every fixed block uses.
-void Fixed(INFLATER* p)
+void Fixed()
 {
-    unsigned char* pb = p->abLengths;
-    plat::memset(pb, 8, 144);
-    plat::memset(pb + 144, 9, 112);
-    plat::memset(pb + 256, 7, 24);
-    plat::memset(pb + 280, 8, 8);
-    Build(&p->tLiteral, pb, 288);
+    TABLES* pt = s_z.pt;
+    unsigned char* pb = pt->abLengths;
+    for (uint16_t un = 0; un < 288; ++un)
+        pb[un] = un < 144 ? 8 : un < 256 ? 9 : un < 280 ? 7 : 8;
+    Build(&pt->tLiteral, pb, 288);
     plat::memset(pb, 5, DISTANCE_CODES);
-    Build(&p->tDistance, pb, DISTANCE_CODES);
+    Build(&pt->tDistance, pb, DISTANCE_CODES);
 }
 
 }  // namespace
 
 int InflateChunks(int nSource, int nTarget, uint32_t ulStored, uint32_t ulOriginal, uint32_t* pulCrc)
 {
-    INFLATER* p = static_cast<INFLATER*>(plat::malloc(sizeof(INFLATER)));
-    if (p == nullptr)
+    TABLES* pt = static_cast<TABLES*>(plat::malloc(sizeof(TABLES)));
+    if (pt == nullptr)
         return CHUNKS_NO_MEMORY;
-    plat::memset(p, 0, sizeof(INFLATER));
-    p->ulInLeft = ulStored;
-    p->ulOutLeft = ulOriginal;
-    p->unLimit = AtMost(ulOriginal, TRANSFER_SIZE);
-    p->nSource = nSource;
-    p->nTarget = nTarget;
-    p->pulCrc = pulCrc;
+    plat::memset(&s_z, 0, sizeof s_z);
+    s_z.pt = pt;
+    s_z.ulInLeft = ulStored;
+    s_z.ulOutLeft = ulOriginal;
+    s_z.unLimit = AtMost(ulOriginal, TRANSFER_SIZE);
+    s_z.nSource = nSource;
+    s_z.nTarget = nTarget;
+    s_z.pulCrc = pulCrc;
     uint16_t unHeader;
     do {
-        unHeader = Bits(p, 3);
+        unHeader = Bits(3);
         uint16_t unType = static_cast<uint16_t>(unHeader >> 1);
         if (unType == 0)
-            Stored(p);
+            Stored();
         else if (unType == 1)
-            Fixed(p);
+            Fixed();
         else if (unType == 2)
-            Dynamic(p);
+            Dynamic();
         else
-            Fail(p, CHUNKS_BAD_STREAM);
-        if (unType != 0 && p->nRc == CHUNKS_DONE)
-            Codes(p);
-        if (p->unBits < 8 * p->unPast)
-            Fail(p, CHUNKS_BAD_STREAM);
-    } while ((unHeader & 1) == 0 && p->nRc == CHUNKS_DONE);
+            Fail(CHUNKS_BAD_STREAM);
+        if (unType != 0 && s_z.nRc == CHUNKS_DONE)
+            Codes();
+        if (s_z.unBits < 8 * s_z.unPast)
+            Fail(CHUNKS_BAD_STREAM);
+    } while ((unHeader & 1) == 0 && s_z.nRc == CHUNKS_DONE);
     // Behind the last block only the rest of its last byte may follow.
-    if (p->ulInLeft != 0 || p->pIn != p->pInEnd || p->unBits - 8 * p->unPast >= 8)
-        Fail(p, CHUNKS_BAD_STREAM);
-    Flush(p);
-    if (p->ulOutLeft != 0)
-        Fail(p, CHUNKS_BAD_STREAM);
-    int nRc = p->nRc;
-    plat::free(p);
-    return nRc;
+    if (s_z.ulInLeft != 0 || s_z.pIn != s_z.pInEnd || s_z.unBits - 8 * s_z.unPast >= 8)
+        Fail(CHUNKS_BAD_STREAM);
+    Flush();
+    if (s_z.ulOutLeft != 0)
+        Fail(CHUNKS_BAD_STREAM);
+    plat::free(pt);
+    return s_z.nRc;
 }

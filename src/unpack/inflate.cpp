@@ -13,15 +13,18 @@ enum {
     DISTANCE_CODES = 30,
     WINDOW_MASK = TRANSFER_SIZE - 1,
     MAX_PAST_BYTES = 4,      // zero bytes fed behind the input: more than the bit buffer holds
-    NO_CODE = 0xFFF0         // a lookup entry of no symbol (4095 is a symbol of no code)
+    NO_SYMBOL = 0xFFFF       // a symbol of no code
 };
 
-// A canonical prefix code: the count of codes of each length, the symbols
-// in code order, and a lookup of FAST_BITS bits: each entry is the code
-// that those bits start with, as (symbol << 4) | length, or NO_CODE when
-// that code is longer (or there is none).
+// A canonical prefix code: for each length the count of its codes, the
+// first of them and the index of its symbol among the symbols in code
+// order; and a lookup of FAST_BITS bits, each entry the code that those
+// bits start with as (symbol << 4) | length, or, when that code is longer
+// (or there is none), the bits as a code value shifted left by 4.
 struct TREE {
     uint16_t anCount[MAX_CODE_BITS + 1];
+    uint16_t anFirst[MAX_CODE_BITS + 1];
+    uint16_t anIndex[MAX_CODE_BITS + 1];
     uint16_t anSymbols[288];
     uint16_t anFast[1 << FAST_BITS];
 };
@@ -100,8 +103,15 @@ __attribute__((noinline)) void Need(uint16_t unNeed)
     while (s_z.unBits < unNeed) {
         if (s_z.pIn == s_z.pInEnd)
             Fill();
-        s_z.ulBits |= static_cast<uint32_t>(*s_z.pIn++) << s_z.unBits;
-        s_z.unBits = static_cast<uint16_t>(s_z.unBits + 8);
+        // Two bytes at a time where the buffer holds them and the bits have room.
+        uint32_t ul = *s_z.pIn++;
+        uint16_t unAdd = 8;
+        if (s_z.unBits <= 16 && s_z.pIn != s_z.pInEnd) {
+            ul |= static_cast<uint32_t>(*s_z.pIn++) << 8;
+            unAdd = 16;
+        }
+        s_z.ulBits |= ul << s_z.unBits;
+        s_z.unBits = static_cast<uint16_t>(s_z.unBits + unAdd);
     }
 }
 
@@ -114,41 +124,40 @@ inline __attribute__((always_inline)) void Drop(uint16_t unCount)
 // The next unCount (at most 16) bits as a number, the first one lowest.
 __attribute__((noinline)) uint16_t Bits(uint16_t unCount)
 {
-    Need(unCount);
+    if (s_z.unBits < unCount)
+        Need(unCount);
     uint16_t un = static_cast<uint16_t>(s_z.ulBits & ((1ul << unCount) - 1));
     Drop(unCount);
     return un;
 }
 
-// The code of t that ulBits (the first bit lowest) start with, among its
-// codes of at most unMax bits, as a lookup entry: the bits one by one
-// against the first code of each length.
-uint16_t Walk(const TREE* t, uint32_t ulBits, uint16_t unMax)
+// Follows the code t from the code value unCode of unLen - 1 bits on,
+// over the bits of ulBits (the first lowest), up to unMax bits: the lookup
+// entry of the code reached, or the code value of unMax bits shifted left
+// by 4 when there is none.
+uint16_t Walk(const TREE* t, uint32_t ulBits, uint16_t unLen, uint16_t unCode, uint16_t unMax)
 {
-    uint16_t unCode = 0;
-    uint16_t unFirst = 0;
-    uint16_t unIndex = 0;
-    for (uint16_t unLen = 1; unLen <= unMax; ++unLen) {
-        unCode = static_cast<uint16_t>(unCode | (ulBits & 1));
+    for (; unLen <= unMax; ++unLen) {
+        unCode = static_cast<uint16_t>((unCode << 1) | (ulBits & 1));
         ulBits >>= 1;
-        uint16_t unCount = t->anCount[unLen];
-        if (unCode < unFirst + unCount)
-            return static_cast<uint16_t>((t->anSymbols[unIndex + unCode - unFirst] << 4) | unLen);
-        unIndex = static_cast<uint16_t>(unIndex + unCount);
-        unFirst = static_cast<uint16_t>((unFirst + unCount) << 1);
-        unCode = static_cast<uint16_t>(unCode << 1);
+        uint16_t unAt = static_cast<uint16_t>(unCode - t->anFirst[unLen]);
+        if (unAt < t->anCount[unLen])
+            return static_cast<uint16_t>((t->anSymbols[t->anIndex[unLen] + unAt] << 4) | unLen);
     }
-    return NO_CODE;
+    return static_cast<uint16_t>(unCode << 4);
 }
 
-// The next symbol of the code t; 4095 when the bits are no code.
+// The next symbol of the code t; NO_SYMBOL when the bits are no code.
 __attribute__((noinline)) uint16_t Decode(const TREE* t)
 {
     if (s_z.unBits < MAX_CODE_BITS)
         Need(MAX_CODE_BITS);
     uint16_t unEntry = t->anFast[s_z.ulBits & ((1u << FAST_BITS) - 1)];
-    if ((unEntry & 15) == 0)
-        unEntry = Walk(t, s_z.ulBits, MAX_CODE_BITS);
+    if ((unEntry & 15) == 0) {
+        unEntry = Walk(t, s_z.ulBits >> FAST_BITS, FAST_BITS + 1, static_cast<uint16_t>(unEntry >> 4), MAX_CODE_BITS);
+        if ((unEntry & 15) == 0)
+            return NO_SYMBOL;
+    }
     Drop(unEntry & 15);
     return static_cast<uint16_t>(unEntry >> 4);
 }
@@ -164,19 +173,22 @@ __attribute__((noinline)) bool Build(TREE* t, const unsigned char* pbLengths, ui
         ++t->anCount[pbLengths[un]];
     t->anCount[0] = 0;
     int nLeft = 1;
-    uint16_t unOffset = 0;
+    uint16_t unCode = 0;
+    uint16_t unIndex = 0;
     for (uint16_t unLen = 1; unLen <= MAX_CODE_BITS; ++unLen) {
         nLeft = 2 * nLeft - t->anCount[unLen];
         if (nLeft < 0)
             return false;
-        anOffset[unLen] = unOffset;
-        unOffset = static_cast<uint16_t>(unOffset + t->anCount[unLen]);
+        unCode = static_cast<uint16_t>((unCode + t->anCount[unLen - 1]) << 1);
+        t->anFirst[unLen] = unCode;
+        t->anIndex[unLen] = anOffset[unLen] = unIndex;
+        unIndex = static_cast<uint16_t>(unIndex + t->anCount[unLen]);
     }
     for (uint16_t un = 0; un < unCount; ++un)
         if (pbLengths[un] != 0)
             t->anSymbols[anOffset[pbLengths[un]]++] = un;
     for (uint16_t un = 0; un < (1u << FAST_BITS); ++un)
-        t->anFast[un] = Walk(t, un, FAST_BITS);
+        t->anFast[un] = Walk(t, un, 1, 0, FAST_BITS);
     return true;
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 enum {
-    INPUT_SIZE = 2048,
+    INPUT_SIZE = 1024,
     FAST_BITS = 9,           // the first-level lookup of each code
     MAX_CODE_BITS = 15,
     END_OF_BLOCK = 256,
@@ -33,7 +33,7 @@ struct TREE {
 struct TABLES {
     TREE tLiteral;
     TREE tDistance;  // also the code-length code of a dynamic block
-    unsigned char abLengths[288 + DISTANCE_CODES];
+    unsigned char abLengths[288 + 32];
     unsigned char abIn[INPUT_SIZE];
 };
 
@@ -61,6 +61,9 @@ INFLATER s_z;
 
 // The order in which a dynamic block gives the lengths of the code-length code.
 const unsigned char s_abLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+// The least count and the extra bits of the repeat codes 16, 17 and 18 there.
+const unsigned char s_abRepeatBase[3] = {3, 3, 11};
+const unsigned char s_abRepeatBits[3] = {2, 3, 7};
 
 void Fail(int nRc)
 {
@@ -75,7 +78,7 @@ uint16_t AtMost(uint32_t ul, uint16_t unMax)
 
 // Refills the input buffer. Behind the stored bytes, and after a fault, it
 // holds one zero byte.
-void Fill()
+__attribute__((noinline)) void Fill()
 {
     unsigned char* pb = s_z.pt->abIn;
     int nRead = 0;
@@ -193,7 +196,7 @@ __attribute__((noinline)) bool Build(TREE* t, const unsigned char* pbLengths, ui
 }
 
 // Writes out the bytes in g_buf, carrying the CRC over them.
-void Flush()
+__attribute__((noinline)) void Flush()
 {
     if (s_z.nRc != CHUNKS_DONE || s_z.unPos == 0)
         return;
@@ -243,7 +246,7 @@ uint16_t Span(uint16_t unCode, uint16_t unShift, uint16_t unBase)
 }
 
 // The codes of a compressed block up to its end.
-void Codes()
+__attribute__((noinline)) void Codes()
 {
     for (;;) {
         uint16_t unSymbol = Decode(&s_z.pt->tLiteral);
@@ -290,7 +293,7 @@ void Codes()
 }
 
 // A stored block: its length and the check of it, then its bytes as they are.
-void Stored()
+__attribute__((noinline)) void Stored()
 {
     Drop(s_z.unBits & 7);
     uint16_t unLen = Bits(16);
@@ -301,62 +304,60 @@ void Stored()
         }
 }
 
-// The code lengths of a dynamic block, read with their own code, and both
-// codes made from them.
-void Dynamic()
+// Makes the literal/length code from the first unLiterals lengths in
+// abLengths and the distance code from the unDistances behind them.
+void MakeCodes(uint16_t unLiterals, uint16_t unDistances)
+{
+    TABLES* pt = s_z.pt;
+    if (!Build(&pt->tLiteral, pt->abLengths, unLiterals) ||
+        !Build(&pt->tDistance, pt->abLengths + unLiterals, unDistances))
+        Fail(CHUNKS_BAD_STREAM);
+}
+
+// The code lengths of a dynamic block, read with their own code (a code
+// that a count beyond 286 or 30 would add is no symbol, as is 286 or 30).
+__attribute__((noinline)) void Dynamic()
 {
     uint16_t unLiterals = static_cast<uint16_t>(Bits(5) + 257);
-    uint16_t unDistances = static_cast<uint16_t>(Bits(5) + 1);
+    uint16_t unTotal = static_cast<uint16_t>(unLiterals + Bits(5) + 1);
     uint16_t unLengthCodes = static_cast<uint16_t>(Bits(4) + 4);
     TABLES* pt = s_z.pt;
     unsigned char* pbLengths = pt->abLengths;
     plat::memset(pbLengths, 0, 19);
     for (uint16_t un = 0; un < unLengthCodes; ++un)
         pbLengths[s_abLengthOrder[un]] = static_cast<unsigned char>(Bits(3));
-    uint16_t unTotal = static_cast<uint16_t>(unLiterals + unDistances);
     uint16_t unDone = 0;
-    if (unLiterals <= 286 && unDistances <= DISTANCE_CODES && Build(&pt->tDistance, pbLengths, 19)) {
+    if (Build(&pt->tDistance, pbLengths, 19)) {
         while (unDone < unTotal) {
-            uint16_t unSymbol = Decode(&pt->tDistance);
-            if (unSymbol < 16) {
-                pbLengths[unDone++] = static_cast<unsigned char>(unSymbol);
-                continue;
-            }
-            uint16_t unRepeated = 0;
-            uint16_t unRun;
-            if (unSymbol == 16) {
-                if (unDone == 0)
+            // 16: the length before 3 to 6 times; 17, 18: 0 3 to 10, 11 to 138 times.
+            uint16_t unValue = Decode(&pt->tDistance);
+            uint16_t unRun = 1;
+            if (unValue >= 16) {
+                uint16_t unRepeat = static_cast<uint16_t>(unValue - 16);
+                if (unRepeat > 2 || (unRepeat == 0 && unDone == 0))
                     break;
-                unRepeated = pbLengths[unDone - 1];
-                unRun = static_cast<uint16_t>(3 + Bits(2));
-            } else if (unSymbol == 17) {
-                unRun = static_cast<uint16_t>(3 + Bits(3));
-            } else if (unSymbol == 18) {
-                unRun = static_cast<uint16_t>(11 + Bits(7));
-            } else {
-                break;
+                unValue = unRepeat == 0 ? pbLengths[unDone - 1] : 0;
+                unRun = static_cast<uint16_t>(s_abRepeatBase[unRepeat] + Bits(s_abRepeatBits[unRepeat]));
+                if (unRun > unTotal - unDone)
+                    break;
             }
-            if (unRun > unTotal - unDone)
-                break;
-            plat::memset(pbLengths + unDone, unRepeated, unRun);
+            plat::memset(pbLengths + unDone, unValue, unRun);
             unDone = static_cast<uint16_t>(unDone + unRun);
         }
     }
-    if (unDone != unTotal || !Build(&pt->tLiteral, pbLengths, unLiterals) ||
-        !Build(&pt->tDistance, pbLengths + unLiterals, unDistances))
+    if (unDone != unTotal)
         Fail(CHUNKS_BAD_STREAM);
+    else
+        MakeCodes(unLiterals, static_cast<uint16_t>(unTotal - unLiterals));
 }
 
 // The codes every fixed block uses.
-void Fixed()
+__attribute__((noinline)) void Fixed()
 {
-    TABLES* pt = s_z.pt;
-    unsigned char* pb = pt->abLengths;
-    for (uint16_t un = 0; un < 288; ++un)
-        pb[un] = un < 144 ? 8 : un < 256 ? 9 : un < 280 ? 7 : 8;
-    Build(&pt->tLiteral, pb, 288);
-    plat::memset(pb, 5, DISTANCE_CODES);
-    Build(&pt->tDistance, pb, DISTANCE_CODES);
+    unsigned char* pb = s_z.pt->abLengths;
+    for (uint16_t un = 0; un < 288 + DISTANCE_CODES; ++un)
+        pb[un] = un < 144 ? 8 : un < 256 ? 9 : un < 280 ? 7 : un < 288 ? 8 : 5;
+    MakeCodes(288, DISTANCE_CODES);
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ struct LENTTOP {
     uint8_t* pCut;
 };
 
-// Cuts the memory block LENT_RESERVE bytes behind HeapLowTop() (at most at
-// the heap's end) and fills *pLent. 0, or minus the DOS error.
+// Releases the CRC table (crc_table.h), then cuts the memory block
+// LENT_RESERVE bytes behind HeapLowTop() (at most at the heap's end) and
+// fills *pLent. 0, or minus the DOS error.
 int32_t LendHeapTop(LENTTOP* pLent);
 // Grows the block back up to the end of the heap and rebuilds the heap's
 // headers in the memory that was lent. 0; or -1 when DOS cannot (something

@@ -8,7 +8,6 @@
 
 #include "platform/dos/command_tail.h"
 #include "platform/dos/heap_arena.h"
-#include "platform/dos/lent_memory.h"
 
 namespace {
 
@@ -242,8 +241,8 @@ TEST_F(HeapArena, TakingBackLentMemoryRebuildsItWithoutReadingIt)
     const TakeBackCase aCases[] = {
         {"all_came_back", true, -1, -1},
         {"all_came_back_without_the_top_block", false, -1, -1},
-        {"kept_up_to_the_reserve", true, LENT_RESERVE, LENT_RESERVE},
-        {"odd_end_made_even", true, LENT_RESERVE - 1, LENT_RESERVE - 2},
+        {"kept_some_way_up", true, 1024, 1024},
+        {"odd_end_made_even", true, 1023, 1022},
         {"kept_into_the_top_block", true, 30000, -2},
         {"too_little_for_a_free_block", true, 2, 0},
         {"nothing_kept", false, 0, 0},

@@ -1,7 +1,7 @@
 // CRC-32 of the zip format, a byte at a time through a table of 256
 // remainders (crc_table.h), four bytes a turn of the loop in crc_bytes.S:
 // under four instructions a byte. When the free store has no room for the
-// table, each call builds one on the stack, 1 KiB of its 3 KiB reserve:
+// table, each call builds one on the stack, 1 KiB of its 2 KiB reserve:
 // the CRC calls no DOS function, so no break's clean-up runs on top of it.
 #include "platform/dos/crc_table.h"
 #include "platform/dos/heap_arena.h"

@@ -71,14 +71,25 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
                                      "CmdLine=C:\\RTPROBE FREE>>C:\\INPACK.TXT", "[Command3]",
                                      "CmdLine=ECHO third>>C:\\LOG.TXT"});
     scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf(asScript))}}, "M");
+    // The same package compressed holds no more: its size table is never
+    // kept, the inflater's blocks are given back behind each file.
+    std::vector<std::string> asCompressed = {"[Package]", "Compress=yes"};
+    asCompressed.insert(asCompressed.end(), asScript.begin(), asScript.end());
+    for (std::string& sLine : asCompressed)
+        if (sLine.find("INPACK.TXT") != std::string::npos)
+            sLine = "CmdLine=C:\\RTPROBE FREE>>C:\\INZIP.TXT";
+    scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf(asCompressed))}}, "Z");
     scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf({"[files]", "File=ONE.TXT", "File=TWO.TXT",
                                                                                  "File=THREE.TXT", "[Command1]",
                                                                                  "CmdLine=ECHO ran>>C:\\LOWLOG.TXT"}))}},
                          "L");
     c.MakeDir("MT");
     c.MakeDir("LT");
+    c.MakeDir("ZT");
     std::vector<std::string> asLines = {"%COMSPEC% /C C:\\RTPROBE FREE>>C:\\ALONE.TXT", "CD \\M", "KORMIDEX -UC:\\MT\\"};
     dosbox::AppendSaveErrorlevel(&asLines, "C:\\M.RC");
+    asLines.insert(asLines.end(), {"CD \\Z", "KORMIDEX -UC:\\ZT\\"});
+    dosbox::AppendSaveErrorlevel(&asLines, "C:\\Z.RC");
     asLines.insert(asLines.end(), {"C:\\KEAT " + std::string(kLowMemoryParagraphs),
                                    "CD \\L", "ECHO ::low.", "KORMIDEX -UC:\\LT\\"});
     dosbox::AppendSaveErrorlevel(&asLines, "C:\\L.RC");
@@ -89,7 +100,8 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
     {
         SCOPED_TRACE("memory held while a command runs");
         ASSERT_EQ(0, dosbox::ReadErrorlevel(c, "M.RC")) << r.Diagnosis();
-        EXPECT_EQ("first\r\nthird\r\n", c.Exists("LOG.TXT") ? c.Read("LOG.TXT") : "");
+        EXPECT_EQ("first\r\nthird\r\nfirst\r\nthird\r\n", c.Exists("LOG.TXT") ? c.Read("LOG.TXT") : "")
+            << "both packages ran their commands";
         long nAlone = FreeBytes(c.Exists("ALONE.TXT") ? c.Read("ALONE.TXT") : "");
         long nInPackage = FreeBytes(c.Exists("INPACK.TXT") ? c.Read("INPACK.TXT") : "");
         ASSERT_GT(nAlone, 0) << r.Diagnosis();
@@ -99,6 +111,13 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
                     nAlone, nInPackage, nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS);
         EXPECT_GT(nHeld, 0);
         EXPECT_LE(nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS);
+
+        ASSERT_EQ(0, dosbox::ReadErrorlevel(c, "Z.RC")) << r.Diagnosis();
+        long nInCompressed = FreeBytes(c.Exists("INZIP.TXT") ? c.Read("INZIP.TXT") : "");
+        ASSERT_GT(nInCompressed, 0) << "the command inside the compressed package did not run\n" << r.Diagnosis();
+        std::printf("FreeDOS: held %ld bytes while a command of the same package compressed runs\n",
+                    nAlone - nInCompressed);
+        EXPECT_EQ(nHeld, nAlone - nInCompressed);
     }
     {
         SCOPED_TRACE("too little memory for the interpreter");

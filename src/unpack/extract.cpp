@@ -5,6 +5,7 @@
 #include "package/size_table.h"
 #include "package/transfer.h"
 #include "platform/platform.h"
+#include "unpack/compressed_reading.h"
 #include "unpack/command_runner.h"
 #include "unpack/free_space.h"
 #include "unpack/inflate.h"
@@ -56,6 +57,9 @@ int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount
 // its line; a failed write is told when the output is closed.
 int StatusOfCopy(int rcCopy, const char* szPath, const char* szName)
 {
+    // Only the inflater gives the other results.
+    if (!g_bReadsCompressed)
+        return rcCopy == CHUNKS_READ_FAILED ? ReportContentsUnreadable(szPath) : UNPACK_DONE;
     switch (rcCopy) {
     case CHUNKS_READ_FAILED:
         return ReportContentsUnreadable(szPath);
@@ -83,7 +87,7 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, const SIZERECORD* psr,
         return UNPACK_CANNOT_CREATE;
     }
     const FILEHEADER* pfh = pRun->pfh;
-    int rcCopy = psr->bMethod == METHOD_DEFLATE
+    int rcCopy = g_bReadsCompressed && psr->bMethod == METHOD_DEFLATE
                      ? InflateChunks(nHandle, nThisHandle, pfh[i].ulSize, psr->ulOriginal, pulCrc)
                      : CopyChunks(nHandle, nThisHandle, pfh[i].ulSize, pulCrc);
     int nStatus = StatusOfCopy(rcCopy, szPath, pfh[i].szFileName);
@@ -160,7 +164,7 @@ int PlaceFiles(const char* szTargetPath, const char* szFile, INSTALLRUN* pRun, c
             nStatus = CheckOutputsAreFree(pRun, pRun->pfh, nCount);
     }
     // A compressed package's original sizes are in its size table.
-    const unsigned char* pSizes = pPkg->bCompressed ? g_buf : nullptr;
+    const unsigned char* pSizes = IsCompressedPackage(pPkg) ? g_buf : nullptr;
     if (nStatus == UNPACK_DONE && pSizes != nullptr)
         nStatus = ReadSizeTable(szFile, pPkg);
     if (nStatus == UNPACK_DONE)

@@ -3,6 +3,7 @@
 #include "package/size_table.h"
 #include "package/transfer.h"
 #include "platform/platform.h"
+#include "unpack/compressed_reading.h"
 #include "unpack/inflate.h"
 #include "unpack/package_faults.h"
 #include "unpack/package_loader.h"
@@ -38,7 +39,7 @@ int CheckRecord(const LOADEDPACKAGE* p, uint16_t i, const SIZERECORD* psr, uint3
     // A damaged stream may stop anywhere in its bytes.
     if (plat::seek(p->nHandle, ulAt) != 0)
         return CHUNKS_READ_FAILED;
-    if (psr->bMethod == METHOD_DEFLATE)
+    if (g_bReadsCompressed && psr->bMethod == METHOD_DEFLATE)
         return InflateChunks(p->nHandle, -1, ulStored, psr->ulOriginal, pulCrc);
     return CopyChunks(p->nHandle, -1, ulStored, pulCrc);
 }
@@ -56,8 +57,8 @@ int CheckAll(const char* szFile, const LOADEDPACKAGE* p, int* pbHead, uint16_t* 
         return ReportUnreadable(szFile);
     *pbHead = p->ck.bChecksums && rc == HEAD_DAMAGED;
     *pnDamaged = pt->nCount;
-    uint16_t nFirst = p->bCompressed ? 1 : 0;
-    uint32_t ulAt = pt->ulPayloadStart + (p->bCompressed ? pt->pfh[0].ulSize : 0);
+    uint16_t nFirst = IsCompressedPackage(p) ? 1 : 0;
+    uint32_t ulAt = pt->ulPayloadStart + (IsCompressedPackage(p) ? pt->pfh[0].ulSize : 0);
     for (uint16_t i = nFirst; i < pt->nCount; ulAt += pt->pfh[i].ulSize, ++i) {
         const FILEHEADER* pfh = &pt->pfh[i];
         SIZERECORD sr;
@@ -98,12 +99,12 @@ unsigned long Percent(uint32_t ulStored, uint32_t ulOriginal)
 int ListFiles(const char* szFile, const LOADEDPACKAGE* p)
 {
     const PACKAGETABLES* pt = &p->tables;
-    const unsigned char* pSizes = p->bCompressed ? g_buf : nullptr;
+    const unsigned char* pSizes = IsCompressedPackage(p) ? g_buf : nullptr;
     if (pSizes != nullptr && ReadSizeTable(szFile, p) != UNPACK_DONE)
         return UNPACK_IO_ERROR;
     uint32_t ulOriginal = 0;
     uint32_t ulStored = 0;
-    for (uint16_t i = p->bCompressed ? 1 : 0; i < pt->nCount; ++i) {
+    for (uint16_t i = IsCompressedPackage(p) ? 1 : 0; i < pt->nCount; ++i) {
         const FILEHEADER* pfh = &pt->pfh[i];
         uint32_t ulSize = OriginalSize(pt->pfh, pSizes, i);
         Note(plat::printf("file \"%s\" %lu bytes", pfh->szFileName, static_cast<unsigned long>(ulSize)));

@@ -3,6 +3,7 @@
 #include "package/name_rules.h"
 #include "package/size_table.h"
 #include "platform/platform.h"
+#include "unpack/compressed_reading.h"
 #include "unpack/package_faults.h"
 #include "unpack/unpack_result.h"
 
@@ -30,7 +31,7 @@ int CheckPackageTables(const char* szFile, const PACKAGETABLES* pt, uint32_t ulF
         return ReportInvalid(szFile, "it ends inside its own tables");
     uint32_t ulLeft = ulFileLength - pt->ulPayloadStart;
     // Record 0 of a compressed package is its size table, no file.
-    bool bCompressed = IsCompressedTable(pt->pfh, pt->nCount);
+    bool bCompressed = g_bReadsCompressed && IsCompressedTable(pt->pfh, pt->nCount);
     uint16_t nAt = 0;
     if (bCompressed && CheckSizeTable(pt->pfh, pt->nCount, nullptr, &nAt) != SIZES_VALID)
         return ReportBadRecord(szFile, "file", 0, "is no valid size table");

@@ -21,6 +21,12 @@ int ReportInvalid(const char* szFile, const char* szWhy)
     return UNPACK_BAD_PACKAGE;
 }
 
+int ReportCompressedPackage(const char* szFile)
+{
+    plat::eprintf("\"%s\" is a compressed package, which this program cannot read\n", szFile);
+    return UNPACK_BAD_PACKAGE;
+}
+
 int ReportHeadDamaged(const char* szFile)
 {
     return ReportPartDamaged(szFile, "head");

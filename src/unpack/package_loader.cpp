@@ -1,6 +1,7 @@
 #include "unpack/package_loader.h"
 
 #include "package/transfer.h"
+#include "unpack/compressed_reading.h"
 #include "platform/platform.h"
 #include "unpack/package_check.h"
 #include "unpack/package_faults.h"
@@ -94,10 +95,14 @@ int OpenAndCheck(const char* szFile, LOADEDPACKAGE* p)
     if (lLength < 0)
         return ReportUnreadable(szFile);
     p->ulLength = static_cast<uint32_t>(lLength);
+    // Nothing of a compressed package is read by a program without the inflater.
+    bool bCompressed = IsCompressedTable(p->tables.pfh, p->tables.nCount);
+    if (bCompressed && !g_bReadsCompressed)
+        return ReportCompressedPackage(szFile);
     int nStatus = CheckPackageTables(szFile, &p->tables, p->ulLength);
     if (nStatus == UNPACK_DONE)
         nStatus = ReadChecksums(szFile, p);
-    if (nStatus == UNPACK_DONE && IsCompressedTable(p->tables.pfh, p->tables.nCount))
+    if (nStatus == UNPACK_DONE && bCompressed)
         nStatus = CheckSizes(szFile, p);
     return nStatus;
 }
@@ -147,7 +152,7 @@ int GetSizeRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t ulResume, SIZEREC
 {
     psr->ulOriginal = p->tables.pfh[i].ulSize;
     psr->bMethod = METHOD_STORED;
-    if (!p->bCompressed || i == 0)
+    if (!IsCompressedPackage(p) || i == 0)
         return 0;
     uint32_t ulAt = p->tables.ulPayloadStart + SizeTableBytes(static_cast<uint16_t>(i - 1));
     if (plat::seek(p->nHandle, ulAt) != 0 || plat::read(p->nHandle, psr, sizeof *psr) != static_cast<int>(sizeof *psr)

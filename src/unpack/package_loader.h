@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "package/size_table.h"
+#include "unpack/compressed_reading.h"
 #include "unpack/checksums.h"
 #include "unpack/locator.h"
 
@@ -36,5 +37,13 @@ int ReadSizeTable(const char* szFile, const LOADEDPACKAGE* p);
 // 0, or -1 when a seek or read fails.
 int GetSizeRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t ulResume, SIZERECORD* psr);
 void UnloadPackage(LOADEDPACKAGE* p);
+
+// Whether the loaded *p is compressed; always false in a program that reads
+// no compressed package, so that what follows from it is left out (inlined,
+// so that every caller sees the constant).
+__attribute__((always_inline)) inline bool IsCompressedPackage(const LOADEDPACKAGE* p)
+{
+    return g_bReadsCompressed && p->bCompressed != 0;
+}
 
 #endif

@@ -36,8 +36,9 @@ void Note(int nWritten)
 int CheckRecord(const LOADEDPACKAGE* p, uint16_t i, const SIZERECORD* psr, uint32_t ulAt, uint32_t* pulCrc)
 {
     uint32_t ulStored = p->tables.pfh[i].ulSize;
-    // A damaged stream may stop anywhere in its bytes.
-    if (plat::seek(p->nHandle, ulAt) != 0)
+    // A damaged stream may stop anywhere in its bytes; without one, each
+    // record ends where the next one starts.
+    if (g_bReadsCompressed && plat::seek(p->nHandle, ulAt) != 0)
         return CHUNKS_READ_FAILED;
     if (g_bReadsCompressed && psr->bMethod == METHOD_DEFLATE)
         return InflateChunks(p->nHandle, -1, ulStored, psr->ulOriginal, pulCrc);
@@ -66,7 +67,7 @@ int CheckAll(const char* szFile, const LOADEDPACKAGE* p, int* pbHead, uint16_t* 
         int rcCheck = GetSizeRecord(p, i, ulAt, &sr) == 0 ? CheckRecord(p, i, &sr, ulAt, &ulCrc) : CHUNKS_READ_FAILED;
         if (rcCheck == CHUNKS_READ_FAILED)
             return ReportContentsUnreadable(pfh->szFileName);
-        if (rcCheck == CHUNKS_NO_MEMORY) {
+        if (g_bReadsCompressed && rcCheck == CHUNKS_NO_MEMORY) {
             plat::eprintf("not enough memory to inflate \"%s\"\n", pfh->szFileName);
             return UNPACK_NO_MEMORY;
         }

@@ -148,12 +148,8 @@ int ReadSizeTable(const char* szFile, const LOADEDPACKAGE* p)
     return UNPACK_DONE;
 }
 
-int GetSizeRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t ulResume, SIZERECORD* psr)
+int ReadSizeRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t ulResume, SIZERECORD* psr)
 {
-    psr->ulOriginal = p->tables.pfh[i].ulSize;
-    psr->bMethod = METHOD_STORED;
-    if (!IsCompressedPackage(p) || i == 0)
-        return 0;
     uint32_t ulAt = p->tables.ulPayloadStart + SizeTableBytes(static_cast<uint16_t>(i - 1));
     if (plat::seek(p->nHandle, ulAt) != 0 || plat::read(p->nHandle, psr, sizeof *psr) != static_cast<int>(sizeof *psr)
         || plat::seek(p->nHandle, ulResume) != 0)

@@ -31,11 +31,10 @@ void ClosePackage(LOADEDPACKAGE* p);
 // which it fits (at most 4 + 5 x 1,723 bytes). UNPACK_DONE, or
 // UNPACK_IO_ERROR after one line; the file position is then unknown.
 int ReadSizeTable(const char* szFile, const LOADEDPACKAGE* p);
-// The size record of file record i: read from the package's size table,
-// after which the file position is ulResume; for an uncompressed package,
-// or record 0, the record's size stored as it is, the position untouched.
+// Reads the size record of file record i (not 0) of the compressed *p
+// into *psr from its size table; the file position is ulResume afterwards.
 // 0, or -1 when a seek or read fails.
-int GetSizeRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t ulResume, SIZERECORD* psr);
+int ReadSizeRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t ulResume, SIZERECORD* psr);
 void UnloadPackage(LOADEDPACKAGE* p);
 
 // Whether the loaded *p is compressed; always false in a program that reads
@@ -44,6 +43,19 @@ void UnloadPackage(LOADEDPACKAGE* p);
 __attribute__((always_inline)) inline bool IsCompressedPackage(const LOADEDPACKAGE* p)
 {
     return g_bReadsCompressed && p->bCompressed != 0;
+}
+
+// The size record of file record i: ReadSizeRecord's for a compressed
+// package; for an uncompressed one, or record 0, the record's size stored
+// as it is, the position untouched. 0, or -1 when a seek or read fails.
+__attribute__((always_inline)) inline int GetSizeRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t ulResume,
+                                                        SIZERECORD* psr)
+{
+    psr->ulOriginal = p->tables.pfh[i].ulSize;
+    psr->bMethod = METHOD_STORED;
+    if (!IsCompressedPackage(p) || i == 0)
+        return 0;
+    return ReadSizeRecord(p, i, ulResume, psr);
 }
 
 #endif

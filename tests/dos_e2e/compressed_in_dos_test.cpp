@@ -1,8 +1,9 @@
 // Compressed packages inside DOS: one packed by the host program with
-// PACK.EXE as its stub installed byte for byte (files of more than one
+// PACKZ.EXE as its stub installed byte for byte (files of more than one
 // segment, a stored one, an empty one), the same package with a damaged
-// stream stopping with 13 and its clean-up, and PACK.EXE, which cannot
-// compress, refusing Compress=yes.
+// stream stopping with 13 and its clean-up, the same package behind
+// PACK.EXE, which reads none, refused in every mode, and PACK.EXE, which
+// cannot compress, refusing Compress=yes.
 #include <gtest/gtest.h>
 
 #include "machines.h"
@@ -26,9 +27,9 @@ std::string DosText()
 TEST_P(CompressedInDos, InstallsEveryFileByteForByteAndStopsAtADamagedStream)
 {
     KORM_REQUIRE_MACHINE(GetParam());
-    const std::string sStub = scenario::PackExeBytes();
-    ASSERT_FALSE(sStub.empty()) << KORM_PACK_EXE;
-    // PACK.EXE itself is a compressed program and shrinks little; the text
+    const std::string sStub = scenario::PackzExeBytes();
+    ASSERT_FALSE(sStub.empty()) << KORM_PACKZ_EXE;
+    // PACKZ.EXE itself is a compressed program and shrinks little; the text
     // shrinks a lot; random bytes are stored.
     const std::map<std::string, std::string> files = {
         {"CONFIG.TXT", DosText()},
@@ -43,7 +44,7 @@ TEST_P(CompressedInDos, InstallsEveryFileByteForByteAndStopsAtADamagedStream)
         if (!file.second.empty())
             asScript.insert(asScript.end(),
                             {"[Command]", "CmdLine=COPY C:\\SETUP\\" + file.first + " C:\\KEEP\\" + file.first});
-    const std::string sPackage = scenario::MakePackage(files, CrLf(asScript));
+    const std::string sPackage = scenario::MakePackage(files, CrLf(asScript), sStub);
     ASSERT_LT(sPackage.size(), sStub.size() + 40000 + sStub.size() + 20000) << "the text is carried deflated";
     // A byte in the middle of CONFIG.TXT's stream (the first file in table
     // order: its stream follows record 0, the size table).
@@ -86,6 +87,47 @@ TEST_P(CompressedInDos, InstallsEveryFileByteForByteAndStopsAtADamagedStream)
         EXPECT_TRUE(file.second == sCopy) << "extracted bytes differ";
     }
     EXPECT_EQ(Names{}, c.List("SETUP")) << "every extracted file removed, after the damaged run too";
+}
+
+// Pack refuses PACK.EXE as the stub of a compressed package; put in front
+// of one in place of PACKZ.EXE (the tables are found by their marker), it
+// refuses the package before it writes anything.
+TEST_P(CompressedInDos, PackExeRefusesThemInEveryMode)
+{
+    KORM_REQUIRE_MACHINE(GetParam());
+    const std::string sPlain = scenario::PackExeBytes();
+    const std::string sZ = scenario::PackzExeBytes();
+    ASSERT_FALSE(sPlain.empty()) << KORM_PACK_EXE;
+    ASSERT_FALSE(sZ.empty()) << KORM_PACKZ_EXE;
+    const std::string sPackage = scenario::MakePackage(
+        {{"CONFIG.TXT", DosText()}},
+        CrLf({"[Package]", "Compress=yes", "[files]", "F=CONFIG.TXT", "[Command]", "CmdLine=ECHO ran>C:\\RAN.TXT"}), sZ);
+    ASSERT_GT(sPackage.size(), sZ.size());
+    dosbox::DosFolder c;
+    c.MakeDir("SETUP");
+    c.Write("KORMIDEX.EXE", sPlain + sPackage.substr(sZ.size()));
+    std::vector<std::string> asLines;
+    for (const char* szMode : {"U", "T", "L"}) {
+        std::string sMode = szMode;
+        std::string sArgs = sMode == "U" ? "-UC:\\SETUP\\" : "-" + sMode;
+        scenario::AppendWithOutput(GetParam(), &asLines, "KORMIDEX " + sArgs, sMode + ".OUT");
+        dosbox::AppendSaveErrorlevel(&asLines, "C:\\" + sMode + ".RC");
+    }
+    // Standard error caught by the probe, which gives no status of its own.
+    asLines.push_back("C:\\RTPROBE ERRTO C:\\ERR.TXT KORMIDEX -T");
+    c.CopyIn(KORM_RUNTIME_PROBE, "RTPROBE.EXE");
+    scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines);
+    ASSERT_TRUE(r.bFinished) << r.sLog;
+
+    for (const char* szMode : {"U", "T", "L"}) {
+        SCOPED_TRACE(szMode);
+        EXPECT_EQ(2, dosbox::ReadErrorlevel(c, std::string(szMode) + ".RC")) << r.sLog;
+        EXPECT_EQ("", c.Exists(std::string(szMode) + ".OUT") ? c.Read(std::string(szMode) + ".OUT") : "?");
+    }
+    EXPECT_EQ("\"KORMIDEX.EXE\" is a compressed package, which this program cannot read\r\n",
+              c.Exists("ERR.TXT") ? c.Read("ERR.TXT") : "") << r.sLog;
+    EXPECT_EQ(Names{}, c.List("SETUP")) << "nothing extracted";
+    EXPECT_FALSE(c.Exists("RAN.TXT")) << "no command ran";
 }
 
 TEST_P(CompressedInDos, PackRefusesCompressYes)

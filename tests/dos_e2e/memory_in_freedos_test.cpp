@@ -71,14 +71,16 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
                                      "CmdLine=C:\\RTPROBE FREE>>C:\\INPACK.TXT", "[Command3]",
                                      "CmdLine=ECHO third>>C:\\LOG.TXT"});
     scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf(asScript))}}, "M");
-    // The same package compressed holds no more: its size table is never
-    // kept, the inflater's blocks are given back behind each file.
+    // The same package compressed, PACKZ.EXE its stub, holds no more: its
+    // size table is never kept, the inflater's blocks are given back behind
+    // each file, and the inflater is transient code.
     std::vector<std::string> asCompressed = {"[Package]", "Compress=yes"};
     asCompressed.insert(asCompressed.end(), asScript.begin(), asScript.end());
     for (std::string& sLine : asCompressed)
         if (sLine.find("INPACK.TXT") != std::string::npos)
             sLine = "CmdLine=C:\\RTPROBE FREE>>C:\\INZIP.TXT";
-    scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf(asCompressed))}}, "Z");
+    scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf(asCompressed), scenario::PackzExeBytes())}},
+                         "Z");
     scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf({"[files]", "File=ONE.TXT", "File=TWO.TXT",
                                                                                  "File=THREE.TXT", "[Command1]",
                                                                                  "CmdLine=ECHO ran>>C:\\LOWLOG.TXT"}))}},

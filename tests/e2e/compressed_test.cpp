@@ -204,16 +204,30 @@ TEST(CompressedPack, RefusalsWriteNothingAndKeepTheEarlierPackage)
     }
 }
 
-// The built PACK.EXE carries the tag, so it serves as the stub.
-TEST(CompressedPack, TheDosProgramIsAStubThatReadsThem)
+// The built PACKZ.EXE carries the tag, so it serves as the stub; PACK.EXE,
+// which reads no compressed package, does not.
+TEST(CompressedPack, OnlyTheDosProgramWithTheInflaterIsTheirStub)
 {
-    const std::optional<std::string> strDos = ReadFile(KORM_DOS_PACK_EXE);
-    ASSERT_TRUE(strDos.has_value()) << KORM_DOS_PACK_EXE;
-    PackDir src(*strDos);
+    const std::optional<std::string> strZ = ReadFile(KORM_DOS_PACKZ_EXE);
+    ASSERT_TRUE(strZ.has_value()) << KORM_DOS_PACKZ_EXE;
+    PackDir src(*strZ);
     src.Put("A.TXT", kText);
     Result r = src.Pack({"[Package]", "Compress=yes", "[files]", "f=A.TXT"});
     EXPECT_EQ(0, r.nStatus) << r.strErr;
-    EXPECT_LT(src.Package().size(), strDos->size() + kText.size() / 5);
+    EXPECT_LT(src.Package().size(), strZ->size() + kText.size() / 5);
+
+    const std::optional<std::string> strPlain = ReadFile(KORM_DOS_PACK_EXE);
+    ASSERT_TRUE(strPlain.has_value()) << KORM_DOS_PACK_EXE;
+    PackDir plain(*strPlain);
+    plain.Put("A.TXT", kText);
+    r = plain.Pack({"[Package]", "Compress=yes", "[files]", "f=A.TXT"});
+    EXPECT_EQ(9, r.nStatus);
+    EXPECT_EQ("\"pack.exe\" cannot read compressed packages (it has no tag at byte 28); no package was written\n",
+              r.strErr);
+    EXPECT_EQ((Lines{"A.TXT", "SETUP.INI", "pack.exe"}), ListDir(plain.dir.Path()));
+    // Uncompressed, it is the stub as ever.
+    r = plain.Pack({"[files]", "f=A.TXT"});
+    EXPECT_EQ(0, r.nStatus) << r.strErr;
 }
 
 struct Trip {

@@ -114,7 +114,8 @@ Expand:
     call Inflate
 # deflate_image's call filter undone by the same scan of the code part:
 # through each 66h with room for a call's 6 bytes, the rel32 of a 66h E8h
-# less the offset behind it.
+# less the offset behind it. The code part has 6 bytes at least (the tool
+# makes sure), so CX starts above 0.
     xorw %di, %di
     movw $__image_code_bytes - 5, %cx
     movb $0x66, %al

@@ -1,11 +1,10 @@
 // The file PACK.EXE as DOS and the package writer see it: an MZ header that
 // describes exactly the file, the program's image stored as a raw deflate
-// stream that expands to the linked image, a stub small enough to leave
+// stream that expands to the linked image (its calls filtered), a stub small enough to leave
 // room for a package's tables and free of the package marker (compressed
 // and expanded), and a data segment that holds the largest package head
 // the layout allows.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <sstream>
@@ -42,26 +41,6 @@ protected:
     std::string m_sImage;  // the memory image that its stream expands to
 };
 
-// The raw deflate stream from byte n of s, expanded; bEnds tells whether it
-// ended exactly at the end of s.
-std::string Inflate(const std::string& s, size_t n, bool* pbEnds)
-{
-    z_stream z{};
-    *pbEnds = false;
-    if (n >= s.size() || inflateInit2(&z, -15) != Z_OK)
-        return "";
-    std::string sOut(0x10000, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data() + n));
-    z.avail_in = static_cast<uInt>(s.size() - n);
-    z.next_out = reinterpret_cast<Bytef*>(&sOut[0]);
-    z.avail_out = static_cast<uInt>(sOut.size());
-    int rc = inflate(&z, Z_FINISH);
-    sOut.resize(z.total_out);
-    *pbEnds = rc == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    return rc == Z_STREAM_END ? sOut : "";
-}
-
 TEST_F(PackExeImage, FitsItsRoomWithRoomForTables)
 {
     ::testing::Test::RecordProperty("pack_exe_bytes", static_cast<int>(m_s.size()));
@@ -71,15 +50,23 @@ TEST_F(PackExeImage, FitsItsRoomWithRoomForTables)
     EXPECT_LE(m_s.size(), static_cast<size_t>(MAX_STUB));
 }
 
-TEST_F(PackExeImage, StreamExpandsToTheLinkedImage)
+// The stream holds the image with its code's calls filtered (deflate_image),
+// which the entry undoes over the code part: only there may they differ.
+TEST_F(PackExeImage, StreamExpandsToTheLinkedImageOnceTheCallFilterIsUndone)
 {
     long nPacked = MapSymbol(KORM_PACK_EXE, "__packed_data");
     ASSERT_GT(nPacked, 0) << "no map file beside PACK.EXE";
+    long nCode = MapSymbol(KORM_PACK_IMAGE, "__code_bytes");
+    ASSERT_GT(nCode, 0) << "no map file beside PACK.IMG";
     bool bEnds = false;
-    std::string sExpanded = Inflate(m_s, static_cast<size_t>(Word(m_s, 8) * 16 + nPacked), &bEnds);
-    EXPECT_TRUE(sExpanded == m_sImage) << "expanded " << sExpanded.size() << " bytes, image " << m_sImage.size();
+    std::string sExpanded = InflateRaw(m_s, static_cast<size_t>(Word(m_s, 8) * 16 + nPacked), &bEnds);
+    ASSERT_EQ(m_sImage.size(), sExpanded.size());
+    EXPECT_TRUE(UnfilterCalls(sExpanded, static_cast<size_t>(nCode)) == m_sImage);
     EXPECT_TRUE(bEnds) << "the stream must end with the file";
     EXPECT_EQ(static_cast<long>(m_sImage.size()), MapSymbol(KORM_PACK_EXE, "__image_bytes"));
+    EXPECT_EQ(nCode, MapSymbol(KORM_PACK_EXE, "__image_code_bytes")) << "the part the entry undoes";
+    EXPECT_NE(m_sImage.substr(0, nCode), sExpanded.substr(0, nCode)) << "no call filtered";
+    EXPECT_EQ(m_sImage.substr(nCode), sExpanded.substr(nCode)) << "the data must stay as it is";
 }
 
 TEST_F(PackExeImage, NeverHoldsTheJoinedMarker)

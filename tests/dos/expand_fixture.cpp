@@ -1,12 +1,21 @@
-// A build tool of the tests: writes the memory image of EXPTEST.EXE, which
-// the expanding entry expands as it does PACK.EXE's, and the one line of a
-// map that deflate_image reads (__code_paras).
-//   expand_fixture IMAGE IMAGE.map
+// A build tool of the tests: writes the memory image of EXPTEST.EXE,
+// EXPCUT.EXE or EXPE8.EXE, which the expanding entry expands as it does
+// PACK.EXE's, and the lines of a map
+// that deflate_image reads (__code_paras, for the allocation, counts the
+// whole image; __code_bytes, the code part that the call filter treats).
+//   expand_fixture IMAGE IMAGE.map call|cut-call|call-e8
 // The image starts with a small program that writes the image, as the entry
-// left it in memory, to IMG.BIN and ends with status 0; its data then calls
-// for what PACK.EXE's image does not: literal codes longer than the
-// entry's table, rare distances with long codes, copies of every length up
-// to 258 and from up to 32768 bytes back. The same bytes every time.
+// left it in memory, to IMG.BIN and ends with status 0. The rest of its code
+// part is never run: calls for the filter (a prefix before one, one inside
+// another's rel32, targets that wrap around 2^32), a stretch of nothing but
+// candidates and their overlaps, and what ends the code part (the last
+// argument): a call; the first 5 bytes of one, which the scan must leave as
+// they are; or a call and then an E8h with 4 bytes, which the scan must not
+// take for a call behind a 66h. Its
+// data then calls for what PACK.EXE's image does not: literal codes longer
+// than the entry's table, rare distances with long codes, copies of every
+// length up to 258 and from up to 32768 bytes back. The same bytes every
+// time.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -59,18 +68,46 @@ unsigned Halving(unsigned nMax)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: expand_fixture IMAGE IMAGE.map\n");
+    // What ends the code part, behind bytes that end the rel32 of a call
+    // that the stretch of candidates may end with.
+    static const char s_abCall[] = "\x90\x90\x90\x90\x90\x66\xE8\x00\x01\x00\x00\xE8\x00\x01\x00\x00";
+    static const struct {
+        const char* szName;
+        size_t nBytes;
+    } s_aEndings[] = {{"call", 11}, {"cut-call", 10}, {"call-e8", 16}};
+    size_t nEnding = 0;
+    while (argc == 4 && nEnding < 3 && std::string(argv[3]) != s_aEndings[nEnding].szName)
+        ++nEnding;
+    if (argc != 4 || nEnding == 3) {
+        std::fprintf(stderr, "usage: expand_fixture IMAGE IMAGE.map call|cut-call|call-e8\n");
         return 1;
     }
     std::string s(reinterpret_cast<const char*>(s_abDumper), sizeof s_abDumper);
+    static const char s_abCalls[] = {
+        '\x66', '\xE8', '\xFD', '\xFF', '\xFF', '\xFF',          // backward: the sum wraps around
+        '\x66', '\x66', '\xE8', '\x10', '\x00', '\x00', '\x00',  // a prefix before the call
+        '\x66', '\xE8', '\x66', '\xE8', '\x00', '\x00',          // a call in a call's rel32
+    };
+    s.append(s_abCalls, sizeof s_abCalls);
+    static const char s_abCandidates[] = {'\x66', '\xE8', '\x00', '\xFF'};
+    uint32_t ulCandidate = 1;  // its own generator, which leaves the data's alone
+    for (int i = 0; i < 600; ++i) {
+        ulCandidate = ulCandidate * 1103515245 + 12345;
+        s += s_abCandidates[ulCandidate >> 30];
+    }
+    s.append(s_abCall, s_aEndings[nEnding].nBytes);
+    const size_t nCode = s.size();
+    s.append("\x66\xE8\x01\x02\x03\x04", 6);  // data, not a call
+    // The data from here on as it would follow the dumper alone, moved by
+    // the calls: the same copies, so their codes stay as long.
+    const size_t nMoved = s.size() - sizeof s_abDumper;
     // Literals of very uneven frequencies: the rare ones get long codes.
-    while (s.size() < 8000)
+    while (s.size() < nMoved + 8000)
         s += static_cast<char>(Halving(40) * 5);
     // Bytes of 16 values at random: a run of 5 seldom recurs, so the
     // copies below are found where they were taken from; at least 32768 of
     // them before the far ones.
-    while (s.size() < 33600)
+    while (s.size() < nMoved + 33600)
         s += static_cast<char>('A' + (Next() >> 28));
     // Copies from every distance code; codes 16 to 29 as often as the
     // Fibonacci numbers 1 to 610, which makes the rarest codes longer than
@@ -104,7 +141,8 @@ int main(int argc, char** argv)
     std::ofstream image(argv[1], std::ios::binary);
     image << s;
     std::ofstream map(argv[2]);
-    map << "0x" << std::hex << (s.size() + 15) / 16 << " __code_paras = .\n";
+    map << "0x" << std::hex << (s.size() + 15) / 16 << " __code_paras = .\n"
+        << "0x" << nCode << " __code_bytes = .\n";
     image.close();
     map.close();
     if (!image || !map) {

@@ -1,13 +1,17 @@
-// The expanding entry of PACK.EXE, run in DOSBox on EXPTEST.EXE: the same
-// entry around an image made by expand_fixture, whose stream calls for
-// what PACK.EXE's does not (codes longer than the entry's tables, a copy of
-// 258 bytes, the farthest distances). The image writes itself to IMG.BIN
-// as the entry left it in memory, which must be the image byte for byte.
+// The expanding entry of PACK.EXE, run in DOSBox on EXPTEST.EXE, EXPCUT.EXE
+// and EXPE8.EXE: the same entry around images made by expand_fixture, whose
+// streams call for what PACK.EXE's does not (codes longer than the entry's
+// tables, a copy of 258 bytes, the farthest distances), and whose code parts
+// have calls for the call filter that the entry undoes (overlapping
+// candidates, and three endings: a call, a call's first 5 bytes, a call and
+// an E8h). Each image writes itself to IMG.BIN as the entry left it in
+// memory, which must be the image byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dos_test_support.h"
 #include "dosbox_runner.h"
 #include "support/files.h"
 
@@ -143,35 +147,67 @@ StreamUse Walk(const std::string& sStream)
     return use;
 }
 
-TEST(ExpandingEntry, ExpandsCodesLongerThanItsTablesAndTheLongestFarthestCopies)
+TEST(ExpandingEntry, ExpandsTheRarestCodesAndCopiesAndUndoesTheCallFilter)
 {
-    std::string sStream = support::ReadFile(KORM_EXPAND_FIXTURE_STREAM).value_or("");
-    std::string sImage = support::ReadFile(KORM_EXPAND_FIXTURE_IMAGE).value_or("");
-    ASSERT_NE("", sStream);
-    ASSERT_NE("", sImage);
-    // The stream reaches what the fixture is for: the entry's tables hold
-    // codes of up to 11 bits (literals and lengths) and 10 (distances).
-    StreamUse use = Walk(sStream);
-    ASSERT_TRUE(use.bWalked);
-    EXPECT_GT(use.nLongestLiteralCode, 11);
-    EXPECT_GT(use.nLongestDistanceCode, 10);
-    EXPECT_EQ(258u, use.nLongestCopy);
-    EXPECT_GT(use.nFarthestCopy, 24576u);  // the last distance code, 13 extra bits
+    struct Fixture {
+        const char* szName;
+        bool bCallEnds;  // a call ends the code part (expand_fixture.cpp)
+    };
+    const Fixture aFixtures[] = {{"EXPTEST", true}, {"EXPCUT", false}, {"EXPE8", false}};
+    const std::string sDir = KORM_EXPAND_FIXTURE_DIR;
+    std::vector<std::string> asImages;
+    std::vector<std::string> asLines;
+    for (const Fixture& k : aFixtures) {
+        SCOPED_TRACE(k.szName);
+        std::string sFixture = sDir + "/expand_test/" + k.szName + "/" + k.szName + ".IMG";
+        std::string sStream = support::ReadFile(sDir + "/expand_test/" + k.szName + "/PACK.DFL").value_or("");
+        std::string sImage = support::ReadFile(sFixture).value_or("");
+        ASSERT_NE("", sStream);
+        ASSERT_NE("", sImage);
+        // The stream reaches what the fixture is for: the entry's tables hold
+        // codes of up to 11 bits (literals and lengths) and 10 (distances).
+        StreamUse use = Walk(sStream);
+        ASSERT_TRUE(use.bWalked);
+        EXPECT_GT(use.nLongestLiteralCode, 11);
+        EXPECT_GT(use.nLongestDistanceCode, 10);
+        EXPECT_EQ(258u, use.nLongestCopy);
+        EXPECT_GT(use.nFarthestCopy, 24576u);  // the last distance code, 13 extra bits
+        // The stream holds the code part with its calls filtered, the one
+        // that ends it too, so the entry has them to undo; the data as it is.
+        long nCode = MapSymbol(sFixture, "__code_bytes");
+        ASSERT_GT(nCode, 6);
+        bool bEnds = false;
+        std::string sFiltered = InflateRaw(sStream, 0, &bEnds);
+        ASSERT_EQ(sImage.size(), sFiltered.size());
+        EXPECT_NE(sImage.substr(0, nCode - 6), sFiltered.substr(0, nCode - 6));
+        EXPECT_EQ(k.bCallEnds, sImage.substr(nCode - 4, 4) != sFiltered.substr(nCode - 4, 4))
+            << "what ends the code part";
+        EXPECT_EQ(sImage.substr(nCode), sFiltered.substr(nCode));
+        EXPECT_TRUE(UnfilterCalls(sFiltered, static_cast<size_t>(nCode)) == sImage);
+        asImages.push_back(sImage);
+        asLines.push_back(k.szName);
+        dosbox::AppendSaveErrorlevel(&asLines, std::string(k.szName) + ".RC");
+        asLines.push_back(std::string("REN IMG.BIN ") + k.szName + ".BIN");
+    }
 
     KORM_REQUIRE_DOSBOX();
     dosbox::DosFolder c;
-    c.CopyIn(KORM_EXPAND_FIXTURE_EXE, "EXPTEST.EXE");
-    std::vector<std::string> asLines = {"EXPTEST"};
-    dosbox::AppendSaveErrorlevel(&asLines, "RC.TXT");
+    for (const Fixture& k : aFixtures)
+        c.CopyIn(sDir + "/" + k.szName + ".EXE", std::string(k.szName) + ".EXE");
     dosbox::DosboxResult r = dosbox::RunDosBatch(c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;
-    EXPECT_EQ(0, dosbox::ReadErrorlevel(c, "RC.TXT"));
-    std::string sExpanded = c.Read("IMG.BIN");
-    ASSERT_EQ(sImage.size(), sExpanded.size());
-    size_t i = 0;
-    while (i < sImage.size() && sImage[i] == sExpanded[i])
-        ++i;
-    EXPECT_EQ(sImage.size(), i) << "the first byte that differs";
+    for (size_t n = 0; n < asImages.size(); ++n) {
+        const std::string sName = aFixtures[n].szName;
+        SCOPED_TRACE(sName);
+        EXPECT_EQ(0, dosbox::ReadErrorlevel(c, sName + ".RC"));
+        std::string sExpanded = c.Read(sName + ".BIN");
+        const std::string& sImage = asImages[n];
+        ASSERT_EQ(sImage.size(), sExpanded.size());
+        size_t i = 0;
+        while (i < sImage.size() && sImage[i] == sExpanded[i])
+            ++i;
+        EXPECT_EQ(sImage.size(), i) << "the first byte that differs";
+    }
 }
 
 }  // namespace

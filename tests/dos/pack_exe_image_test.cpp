@@ -1,12 +1,11 @@
 // The files PACK.EXE and PACKZ.EXE as DOS and the package writer see them:
 // an MZ header that describes exactly the file, the tag of a reader of
 // compressed packages in PACKZ.EXE's alone, the program's image stored as a raw deflate
-// stream that expands to the linked image, a stub small enough to leave
+// stream that expands to the linked image (its calls filtered), a stub small enough to leave
 // room for a package's tables and free of the package marker (compressed
 // and expanded), and a data segment that holds the largest package head
 // the layout allows.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <sstream>
@@ -66,26 +65,6 @@ protected:
     std::string m_sImage;  // the memory image that its stream expands to
 };
 
-// The raw deflate stream from byte n of s, expanded; bEnds tells whether it
-// ended exactly at the end of s.
-std::string Inflate(const std::string& s, size_t n, bool* pbEnds)
-{
-    z_stream z{};
-    *pbEnds = false;
-    if (n >= s.size() || inflateInit2(&z, -15) != Z_OK)
-        return "";
-    std::string sOut(0x10000, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data() + n));
-    z.avail_in = static_cast<uInt>(s.size() - n);
-    z.next_out = reinterpret_cast<Bytef*>(&sOut[0]);
-    z.avail_out = static_cast<uInt>(sOut.size());
-    int rc = inflate(&z, Z_FINISH);
-    sOut.resize(z.total_out);
-    *pbEnds = rc == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    return rc == Z_STREAM_END ? sOut : "";
-}
-
 // The room a package has for its tables with the program as stub: a
 // compressed package (what PACKZ.EXE is the stub of) has the size table's
 // record more.
@@ -104,15 +83,23 @@ TEST_P(PackExeImage, FitsItsRoomWithRoomForTables)
     EXPECT_LE(m_s.size(), static_cast<size_t>(MAX_STUB));
 }
 
-TEST_P(PackExeImage, StreamExpandsToTheLinkedImage)
+// The stream holds the image with its code's calls filtered (deflate_image),
+// which the entry undoes over the code part: only there may they differ.
+TEST_P(PackExeImage, StreamExpandsToTheLinkedImageOnceTheCallFilterIsUndone)
 {
     long nPacked = MapSymbol(Exe(), "__packed_data");
     ASSERT_GT(nPacked, 0) << "no map file beside " << Exe();
+    long nCode = MapSymbol(Image(), "__code_bytes");
+    ASSERT_GT(nCode, 0) << "no map file beside " << Image();
     bool bEnds = false;
-    std::string sExpanded = Inflate(m_s, static_cast<size_t>(Word(m_s, 8) * 16 + nPacked), &bEnds);
-    EXPECT_TRUE(sExpanded == m_sImage) << "expanded " << sExpanded.size() << " bytes, image " << m_sImage.size();
+    std::string sExpanded = InflateRaw(m_s, static_cast<size_t>(Word(m_s, 8) * 16 + nPacked), &bEnds);
+    ASSERT_EQ(m_sImage.size(), sExpanded.size());
+    EXPECT_TRUE(UnfilterCalls(sExpanded, static_cast<size_t>(nCode)) == m_sImage);
     EXPECT_TRUE(bEnds) << "the stream must end with the file";
     EXPECT_EQ(static_cast<long>(m_sImage.size()), MapSymbol(Exe(), "__image_bytes"));
+    EXPECT_EQ(nCode, MapSymbol(Exe(), "__image_code_bytes")) << "the part the entry undoes";
+    EXPECT_NE(m_sImage.substr(0, nCode), sExpanded.substr(0, nCode)) << "no call filtered";
+    EXPECT_EQ(m_sImage.substr(nCode), sExpanded.substr(nCode)) << "the data must stay as it is";
 }
 
 TEST_P(PackExeImage, NeverHoldsTheJoinedMarker)
@@ -156,7 +143,7 @@ TEST_P(PackExeImage, RegistersAndAllocationHoldTheExpandedProgram)
     long nCodeBytes = MapSymbol(Image(), "__code_bytes");
     long nWorkTop = MapSymbol(Exe(), "__work_top");
     long nPacked = MapSymbol(Exe(), "__packed_data");
-    ASSERT_GT(nCodeBytes, 0) << "no map file beside PACK.IMG";
+    ASSERT_GT(nCodeBytes, 0) << "no map file beside " << Image();
     ASSERT_GT(nWorkTop, 0) << "no map file beside " << Exe();
 
     EXPECT_EQ(0u, nCs);
@@ -215,7 +202,7 @@ TEST_P(PackExeImage, StackBelowAHeapThatHoldsTheLargestPackageHead)
 TEST_P(PackExeImage, NoObjectAtTheStartOfTheDataSegment)
 {
     std::ifstream in(std::string(Image()) + ".map");
-    ASSERT_TRUE(in.good()) << "no map file beside PACK.IMG";
+    ASSERT_TRUE(in.good()) << "no map file beside " << Image();
     std::string sLine;
     bool bInData = false;
     bool bSawData = false;

@@ -1,8 +1,10 @@
 // A build tool of the host: compresses the memory image of a DOS program
 // (code and initialised data, as program_image.ld links it) into a raw
 // deflate stream (zopfli), and writes the linker assignments that the expanding
-// entry's link needs: the image's length and the paragraphs the whole
-// program takes once expanded (code plus its 64 KiB data segment).
+// entry's link needs: the image's length, the length of its code part (the
+// map's __code_bytes), which goes through the call filter (FilterCalls)
+// before it is compressed, and the paragraphs the whole program takes once
+// expanded (code plus its 64 KiB data segment).
 //   deflate_image IMAGE IMAGE.map OUT.dfl OUT.ld
 // Status 0, or 1 with a line on standard error. The same image always gives
 // the same bytes. The expanding entry reads blocks of their own codes only,
@@ -10,16 +12,19 @@
 #include <zlib.h>
 #include <zopfli/zopfli.h>
 
-#include <cstdlib>
-
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
 
-enum { DATA_SEGMENT_PARAS = 0x1000 };
+enum {
+    DATA_SEGMENT_PARAS = 0x1000,
+    CALL_BYTES = 6  // 66h E8h rel32: a call with a 32-bit operand
+};
 
 // The value of a symbol that the map lists as "0x<value> <name> = ...", or -1.
 long MapSymbol(const char* szMap, const std::string& sName)
@@ -34,6 +39,31 @@ long MapSymbol(const char* szMap, const std::string& sName)
             return std::stol(sValue.substr(2), nullptr, 16);
     }
     return -1;
+}
+
+// The call filter: scanning the first nCode bytes of *psImage from the
+// start, each 66h E8h whose 4 bytes behind lie within them gets, in place of
+// its rel32, the call's target (the rel32 plus the offset behind it, mod
+// 2^32), and the scan goes on behind the call. The calls of a program then
+// repeat their targets' bytes, which the compressor finds as copies. The
+// scan only reads bytes it leaves as they are, so the expanding entry undoes
+// it with the same scan, subtracting.
+void FilterCalls(std::string* psImage, size_t nCode)
+{
+    std::string& s = *psImage;
+    size_t i = 0;
+    while (i + CALL_BYTES <= nCode) {
+        if (static_cast<unsigned char>(s[i]) != 0x66 || static_cast<unsigned char>(s[i + 1]) != 0xE8) {
+            ++i;
+            continue;
+        }
+        i += CALL_BYTES;
+        uint32_t ul = static_cast<uint32_t>(i);
+        for (int nByte = 0; nByte < 4; ++nByte)
+            ul += static_cast<uint32_t>(static_cast<unsigned char>(s[i - 4 + nByte])) << (8 * nByte);
+        for (int nByte = 0; nByte < 4; ++nByte)
+            s[i - 4 + nByte] = static_cast<char>(ul >> (8 * nByte));
+    }
 }
 
 // Raw deflate (no zlib header or trailer) by zopfli's exhaustive search,
@@ -110,6 +140,10 @@ int main(int argc, char** argv)
     long nCodeParas = MapSymbol(argv[2], "__code_paras");
     if (nCodeParas <= 0)
         return Fail("no __code_paras in", argv[2]);
+    long nCodeBytes = MapSymbol(argv[2], "__code_bytes");
+    if (nCodeBytes < CALL_BYTES || static_cast<size_t>(nCodeBytes) > sImage.size())
+        return Fail("no __code_bytes within the image (6 at least) in", argv[2]);
+    FilterCalls(&sImage, static_cast<size_t>(nCodeBytes));
     std::string sPacked = Deflate(sImage);
     if (sPacked.empty())
         return Fail("cannot compress", argv[1]);
@@ -119,6 +153,7 @@ int main(int argc, char** argv)
     out << sPacked;
     std::ofstream ld(argv[4]);
     ld << "__image_bytes = " << sImage.size() << ";\n"
+       << "__image_code_bytes = " << nCodeBytes << ";\n"
        << "__image_total_paras = " << nCodeParas + DATA_SEGMENT_PARAS << ";\n";
     out.close();
     ld.close();

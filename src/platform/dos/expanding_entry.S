@@ -3,8 +3,9 @@
 # Reached from the machine checks (machine_check.S) with BX = the PSP and
 # CS = the load segment, where DOS put this code and the stream. It copies
 # both to the top of the program's memory block, expands the image from
-# there to the load segment, and continues at the image's EntryChecked
-# (offset 0) with BX = the PSP, as if DOS had loaded the image itself.
+# there to the load segment, undoes deflate_image's call filter in its code
+# part, and continues at the image's EntryChecked (offset 0) with BX = the
+# PSP, as if DOS had loaded the image itself.
 #
 # Inflater registers: DS = SS = the copy (the stream at PackedData, the
 # work area), ES:DI = the output, EBX = the position in the stream in bits
@@ -115,7 +116,22 @@ Expand:
     xorl %esi, %esi
     xorl %ebp, %ebp
     call Inflate
-    popw %bx
+# deflate_image's call filter undone by the same scan of the code part:
+# through each 66h with room for a call's 6 bytes, the rel32 of a 66h E8h
+# less the offset behind it. The code part has 6 bytes at least (the tool
+# makes sure), so CX starts above 0.
+    xorw %di, %di
+    movw $__image_code_bytes - 5, %cx
+    movb $0x66, %al
+5:  repne scasb
+    jne 6f
+    cmpb $0xE8, %es:(%di)
+    jne 5b                      # at CX = 0 the scan keeps ZF = 0: the end
+    addw $5, %di                # behind the call
+    subl %edi, %es:-4(%di)
+    subw $5, %cx
+    ja 5b
+6:  popw %bx
     pushw %es
     pushw $0
     lret

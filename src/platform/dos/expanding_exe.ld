@@ -1,7 +1,8 @@
 /* Links PACK.EXE (or PACKZ.EXE) as it lies on disk: a 32-byte MZ header, the machine
  * checks and the expanding entry (expanding_entry.S), then the program's
  * image as a raw deflate stream. The assignments of deflate_image
- * (__image_bytes, __image_total_paras) come in a script of their own.
+ * (__image_bytes, __image_code_bytes, __image_total_paras) come in a
+ * script of their own.
  * DOS loads only this much; the header's minimum allocation gives the
  * room of the expanded program (its code and 64 KiB data segment). The
  * entry's work area (.bss, stack) follows the stream, so that it moves

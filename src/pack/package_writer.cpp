@@ -180,8 +180,8 @@ int CompressChunks(int nSource, int nPackage, uint32_t ulSize, uint32_t* pulCrc,
 
 // CombineFile, and with bCompress CombineCompressed. Inlined into both, so
 // that a build that cannot compress keeps only the copying one.
-__attribute__((always_inline)) inline int Combine(const char* szFile, uint32_t ulSize, bool bCompress, uint32_t* pulCrc, uint32_t* pulStored,
-            uint8_t* pbMethod)
+__attribute__((always_inline)) inline int Combine(const char* szFile, uint32_t ulSize, bool bCompress,
+                                                 uint32_t* pulCrc, uint32_t* pulStored, uint8_t* pbMethod)
 {
     *pulCrc = 0;
     *pulStored = ulSize;

@@ -36,8 +36,8 @@ void Note(int nWritten)
 int CheckRecord(const LOADEDPACKAGE* p, uint16_t i, const SIZERECORD* psr, uint32_t ulAt, uint32_t* pulCrc)
 {
     uint32_t ulStored = p->tables.pfh[i].ulSize;
-    // A damaged stream may stop anywhere in its bytes; without one, each
-    // record ends where the next one starts.
+    // A damaged stream may stop anywhere in its bytes; a program without the
+    // inflater copies each record to its end, where the next one starts.
     if (g_bReadsCompressed && plat::seek(p->nHandle, ulAt) != 0)
         return CHUNKS_READ_FAILED;
     if (g_bReadsCompressed && psr->bMethod == METHOD_DEFLATE)

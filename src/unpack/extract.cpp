@@ -2,10 +2,13 @@
 
 #include "package/name_rules.h"
 #include "package/records.h"
+#include "package/size_table.h"
 #include "package/transfer.h"
 #include "platform/platform.h"
+#include "unpack/compressed_reading.h"
 #include "unpack/command_runner.h"
 #include "unpack/free_space.h"
+#include "unpack/inflate.h"
 #include "unpack/install_run.h"
 #include "unpack/package_faults.h"
 #include "unpack/package_loader.h"
@@ -39,7 +42,7 @@ int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount
         if (nFound >= nCount - nFrom)
             return UNPACK_DONE;
         uint16_t i = static_cast<uint16_t>(nFrom + nFound);
-        if (pfh[i].ulSize != 0) {
+        if (IsWrittenFile(&pfh[i])) {
             plat::eprintf("\"%s\" already exists; nothing was extracted\n",
                           TargetFilePath(pRun->szPath, pRun->szTargetDir, szFound[0] != '\0' ? szFound
                                                                                             : pfh[i].szFileName));
@@ -50,9 +53,30 @@ int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount
     return UNPACK_DONE;
 }
 
+// The result of a copy or inflation of the record szName into szPath, after
+// its line; a failed write is told when the output is closed.
+int StatusOfCopy(int rcCopy, const char* szPath, const char* szName)
+{
+    // Only the inflater gives the other results.
+    if (!g_bReadsCompressed)
+        return rcCopy == CHUNKS_READ_FAILED ? ReportContentsUnreadable(szPath) : UNPACK_DONE;
+    switch (rcCopy) {
+    case CHUNKS_READ_FAILED:
+        return ReportContentsUnreadable(szPath);
+    case CHUNKS_BAD_STREAM:
+        return ReportFileDamaged(szName);
+    case CHUNKS_NO_MEMORY:
+        plat::eprintf("not enough memory to inflate \"%s\"\n", szName);
+        return UNPACK_NO_MEMORY;
+    default:
+        return UNPACK_DONE;
+    }
+}
+
 // Copies record i's ulSize payload bytes from the package to a new file,
-// carrying *pulCrc on over them unless it is null; an UNPACK_ result.
-int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
+// inflated when its size record *psr says so, carrying *pulCrc on over the
+// bytes written unless it is null; an UNPACK_ result.
+int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, const SIZERECORD* psr, uint32_t* pulCrc)
 {
     const char* szPath = pRun->szPath;
     // Exclusive creation: whatever appeared since the check, or a link, is
@@ -62,8 +86,11 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
         plat::eprintf("cannot create \"%s\"\n", szPath);
         return UNPACK_CANNOT_CREATE;
     }
-    int rcCopy = CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize, pulCrc);
-    int nStatus = rcCopy == CHUNKS_READ_FAILED ? ReportContentsUnreadable(szPath) : UNPACK_DONE;
+    const FILEHEADER* pfh = pRun->pfh;
+    int rcCopy = g_bReadsCompressed && psr->bMethod == METHOD_DEFLATE
+                     ? InflateChunks(nHandle, nThisHandle, pfh[i].ulSize, psr->ulOriginal, pulCrc)
+                     : CopyChunks(nHandle, nThisHandle, pfh[i].ulSize, pulCrc);
+    int nStatus = StatusOfCopy(rcCopy, szPath, pfh[i].szFileName);
     if ((CloseOutput(nThisHandle, nullptr) != 0 || rcCopy == CHUNKS_WRITE_FAILED) && nStatus == UNPACK_DONE) {
         plat::eprintf("cannot write \"%s\"\n", szPath);
         nStatus = UNPACK_IO_ERROR;
@@ -73,20 +100,28 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
 
 // Extracts the records in table order, each checked against its checksum
 // as it passes. A name carried again replaces the file this run made for it
-// earlier.
-int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* pck)
+// earlier. The size table of a compressed package (record 0) was checked
+// when the package was loaded; each file's size record is read from it as
+// the file comes.
+int ExtractAll(const LOADEDPACKAGE* pPkg, INSTALLRUN* pRun)
 {
     const FILEHEADER* pfh = pRun->pfh;
-    for (uint16_t i = 0; i < nCount; ++i) {
-        if (pfh[i].ulSize == 0)
+    uint32_t ulAt = pPkg->tables.ulPayloadStart;
+    for (uint16_t i = 0; i < pPkg->tables.nCount; ++i) {
+        uint32_t ulThis = ulAt;
+        ulAt += pfh[i].ulSize;
+        if (!IsWrittenFile(&pfh[i]))
             continue;
         for (uint16_t j = 0; j < i; ++j)
-            if (pfh[j].ulSize != 0 && NamesMatch(pfh[j].szFileName, pfh[i].szFileName))
+            if (IsWrittenFile(&pfh[j]) && NamesMatch(pfh[j].szFileName, pfh[i].szFileName))
                 RemoveInTarget(pRun, TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[j].szFileName));
         TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName);
+        SIZERECORD sr;
+        if (GetSizeRecord(pPkg, i, ulThis, &sr) != 0)
+            return ReportContentsUnreadable(pRun->szPath);
         uint32_t ulCrc = 0;
-        int nStatus = ExtractOne(nHandle, pRun, i, FileCrcSlot(pck, &ulCrc));
-        if (nStatus == UNPACK_DONE && !FileMatches(pck, i, ulCrc))
+        int nStatus = ExtractOne(pPkg->nHandle, pRun, i, &sr, FileCrcSlot(&pPkg->ck, &ulCrc));
+        if (nStatus == UNPACK_DONE && !FileMatches(&pPkg->ck, i, ulCrc))
             nStatus = ReportFileDamaged(pfh[i].szFileName);
         if (nStatus != UNPACK_DONE)
             return nStatus;
@@ -116,7 +151,7 @@ int TakeTargetDir(INSTALLRUN* pRun, char* szTargetDir)
 // the files fit the drive, then makes the target's missing levels and
 // extracts every file; an UNPACK_ result. Nothing is made before every
 // check has passed.
-int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* pPkg)
+int PlaceFiles(const char* szTargetPath, const char* szFile, INSTALLRUN* pRun, const LOADEDPACKAGE* pPkg)
 {
     uint16_t nCount = pPkg->tables.nCount;
     TARGETPLAN plan;
@@ -128,9 +163,13 @@ int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* 
         if (nStatus == UNPACK_DONE)
             nStatus = CheckOutputsAreFree(pRun, pRun->pfh, nCount);
     }
+    // A compressed package's original sizes are in its size table.
+    const unsigned char* pSizes = IsCompressedPackage(pPkg) ? g_buf : nullptr;
+    if (nStatus == UNPACK_DONE && pSizes != nullptr)
+        nStatus = ReadSizeTable(szFile, pPkg);
     if (nStatus == UNPACK_DONE)
         nStatus = CheckFreeSpace(plan.nToMake == 0 ? pRun->szTargetDir : plan.szExisting, plan.nToMake,
-                                 pRun->pfh, nCount);
+                                 pRun->pfh, nCount, pSizes);
     if (nStatus == UNPACK_DONE && plan.nToMake != 0) {
         char* szTargetDir = nullptr;
         nStatus = PrepareTarget(&plan, &szTargetDir, &pRun->made);
@@ -138,7 +177,7 @@ int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* 
             nStatus = TakeTargetDir(pRun, szTargetDir);
     }
     if (nStatus == UNPACK_DONE)
-        nStatus = ExtractAll(pPkg->nHandle, pRun, nCount, &pPkg->ck);
+        nStatus = ExtractAll(pPkg, pRun);
     ReleaseTargetPlan(&plan);
     return nStatus;
 }
@@ -157,7 +196,7 @@ __attribute__((noinline)) int ExtractPackage(const char* szTargetPath, const cha
         pRun->pfh = pPkg->tables.pfh;
         nStatus = CheckHeadBytes(szFile, pPkg->nHandle, pPkg->tables.ulPayloadStart, &pPkg->ck);
         if (nStatus == UNPACK_DONE)
-            nStatus = PlaceFiles(szTargetPath, pRun, pPkg);
+            nStatus = PlaceFiles(szTargetPath, szFile, pRun, pPkg);
         // Commands run with the package closed.
         ClosePackage(pPkg);
         // While commands run the run keeps only what it still needs.

@@ -129,7 +129,7 @@ void RemoveExtracted(INSTALLRUN* pRun)
     }
     while (pRun->nCreated != 0) {
         uint16_t j = static_cast<uint16_t>(pRun->nCreated - 1);
-        if (pRun->pfh[j].ulSize != 0)
+        if (IsWrittenFile(&pRun->pfh[j]))
             RemoveOutput(pRun, TargetFilePath(szPath, pRun->szTargetDir, pRun->pfh[j].szFileName));
         pRun->nCreated = j;
     }

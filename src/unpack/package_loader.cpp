@@ -1,5 +1,7 @@
 #include "unpack/package_loader.h"
 
+#include "package/transfer.h"
+#include "unpack/compressed_reading.h"
 #include "platform/platform.h"
 #include "unpack/package_check.h"
 #include "unpack/package_faults.h"
@@ -56,6 +58,32 @@ int ReadChecksums(const char* szFile, LOADEDPACKAGE* p)
     }
 }
 
+// Reads the size table of a compressed package and checks it; the file
+// position is 0 afterwards.
+int CheckSizes(const char* szFile, LOADEDPACKAGE* p)
+{
+    const PACKAGETABLES* pt = &p->tables;
+    p->bCompressed = 1;
+    int nStatus = ReadSizeTable(szFile, p);
+    if (nStatus != UNPACK_DONE)
+        return nStatus;
+    if (plat::seek(p->nHandle, 0) != 0)
+        return ReportUnreadable(szFile);
+    if (!FileMatches(&p->ck, 0, plat::crc32(0, g_buf, static_cast<uint16_t>(pt->pfh[0].ulSize))))
+        return ReportPartDamaged(szFile, "size table");
+    uint16_t nRecord = 0;
+    switch (CheckSizeTable(pt->pfh, pt->nCount, g_buf, &nRecord)) {
+    case SIZES_VALID:
+        return UNPACK_DONE;
+    case SIZES_BAD_METHOD:
+        return ReportBadRecord(szFile, "file", nRecord, "is stored by a method this program cannot read");
+    case SIZES_BAD_SIZE:
+        return ReportBadRecord(szFile, "file", nRecord, "has sizes that its method cannot give");
+    default:
+        return ReportBadRecord(szFile, "file", 0, "is no valid size table");
+    }
+}
+
 // Opens the package whose tables *p holds, checks them against the file
 // and reads the trailer.
 int OpenAndCheck(const char* szFile, LOADEDPACKAGE* p)
@@ -67,9 +95,15 @@ int OpenAndCheck(const char* szFile, LOADEDPACKAGE* p)
     if (lLength < 0)
         return ReportUnreadable(szFile);
     p->ulLength = static_cast<uint32_t>(lLength);
+    // Nothing of a compressed package is read by a program without the inflater.
+    bool bCompressed = IsCompressedTable(p->tables.pfh, p->tables.nCount);
+    if (bCompressed && !g_bReadsCompressed)
+        return ReportCompressedPackage(szFile);
     int nStatus = CheckPackageTables(szFile, &p->tables, p->ulLength);
     if (nStatus == UNPACK_DONE)
         nStatus = ReadChecksums(szFile, p);
+    if (nStatus == UNPACK_DONE && bCompressed)
+        nStatus = CheckSizes(szFile, p);
     return nStatus;
 }
 
@@ -103,6 +137,24 @@ void ClosePackage(LOADEDPACKAGE* p)
     if (p->nHandle >= 0)
         plat::close(p->nHandle);
     p->nHandle = -1;
+}
+
+int ReadSizeTable(const char* szFile, const LOADEDPACKAGE* p)
+{
+    uint16_t unSize = static_cast<uint16_t>(p->tables.pfh[0].ulSize);
+    if (plat::seek(p->nHandle, p->tables.ulPayloadStart) != 0
+        || plat::read(p->nHandle, g_buf, unSize) != static_cast<int>(unSize))
+        return ReportUnreadable(szFile);
+    return UNPACK_DONE;
+}
+
+int ReadSizeRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t ulResume, SIZERECORD* psr)
+{
+    uint32_t ulAt = p->tables.ulPayloadStart + SizeTableBytes(static_cast<uint16_t>(i - 1));
+    if (plat::seek(p->nHandle, ulAt) != 0 || plat::read(p->nHandle, psr, sizeof *psr) != static_cast<int>(sizeof *psr)
+        || plat::seek(p->nHandle, ulResume) != 0)
+        return -1;
+    return 0;
 }
 
 void UnloadPackage(LOADEDPACKAGE* p)

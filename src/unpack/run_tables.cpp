@@ -57,7 +57,7 @@ uint16_t PackRunTables(const FILEHEADER* pfh, uint16_t nCount, const MYEXEDATA* 
     char* p = pOut;
     const char* szName = nullptr;  // the name to put once the one behind it is known
     for (uint16_t i = 0; i < nCount; ++i) {
-        if (pfh[i].ulSize == 0)
+        if (!IsWrittenFile(&pfh[i]))
             continue;
         if (szName != nullptr)
             p = PutName(p, szName, pfh[i].szFileName);

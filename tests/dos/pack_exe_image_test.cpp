@@ -1,5 +1,6 @@
-// The file PACK.EXE as DOS and the package writer see it: an MZ header that
-// describes exactly the file, the program's image stored as a raw deflate
+// The files PACK.EXE and PACKZ.EXE as DOS and the package writer see them:
+// an MZ header that describes exactly the file, the tag of a reader of
+// compressed packages in PACKZ.EXE's alone, the program's image stored as a raw deflate
 // stream that expands to the linked image (its calls filtered), a stub small enough to leave
 // room for a package's tables and free of the package marker (compressed
 // and expanded), and a data segment that holds the largest package head
@@ -14,7 +15,9 @@
 namespace {
 
 enum {
-    MAX_PACK_EXE = 16384,  // leaves a package's tables most of the first 32 KiB
+    MAX_PACK_EXE = 16384,   // leaves a package's tables most of the first 32 KiB
+    MAX_PACKZ_EXE = 20480,  // with the inflater: 21 commands, or one and 614 files
+    COMMAND_RECORD = 576,
     MAX_STUB = 32768,
     MAX_PAYLOAD_START = 32768,
     MARKER_AND_COUNTS = 25,
@@ -28,48 +31,78 @@ enum {
     SMALL_BLOCKS = 1024
 };
 
-class PackExeImage : public ::testing::Test {
+// One of the two programs the DOS build makes.
+struct Program {
+    const char* szName;
+    const char* szExe;
+    const char* szImage;
+    bool bReadsCompressed;  // carries the tag, the inflater
+    long nMaxBytes;
+};
+
+const Program kPrograms[] = {
+    {"PACK", KORM_PACK_EXE, KORM_PACK_IMAGE, false, MAX_PACK_EXE},
+    {"PACKZ", KORM_PACKZ_EXE, KORM_PACKZ_IMAGE, true, MAX_PACKZ_EXE},
+};
+
+void PrintTo(const Program& prog, std::ostream* pOut)
+{
+    *pOut << prog.szName;
+}
+
+class PackExeImage : public ::testing::TestWithParam<Program> {
 protected:
     void SetUp() override
     {
-        m_s = support::ReadFile(KORM_PACK_EXE).value_or("");
-        ASSERT_GE(m_s.size(), 64u) << KORM_PACK_EXE;
-        m_sImage = support::ReadFile(KORM_PACK_IMAGE).value_or("");
-        ASSERT_GE(m_sImage.size(), 64u) << KORM_PACK_IMAGE;
+        m_s = support::ReadFile(Exe()).value_or("");
+        ASSERT_GE(m_s.size(), 64u) << Exe();
+        m_sImage = support::ReadFile(Image()).value_or("");
+        ASSERT_GE(m_sImage.size(), 64u) << Image();
     }
+    static const char* Exe() { return GetParam().szExe; }
+    static const char* Image() { return GetParam().szImage; }
     std::string m_s;       // the file
     std::string m_sImage;  // the memory image that its stream expands to
 };
 
-TEST_F(PackExeImage, FitsItsRoomWithRoomForTables)
+// The room a package has for its tables with the program as stub: a
+// compressed package (what PACKZ.EXE is the stub of) has the size table's
+// record more.
+TEST_P(PackExeImage, FitsItsRoomWithRoomForTables)
 {
-    ::testing::Test::RecordProperty("pack_exe_bytes", static_cast<int>(m_s.size()));
-    std::printf("PACK.EXE: %zu bytes (limit %d, margin %zu); its image expanded: %zu bytes\n", m_s.size(),
-                MAX_PACK_EXE, MAX_PACK_EXE - m_s.size(), m_sImage.size());
-    EXPECT_LE(m_s.size(), static_cast<size_t>(MAX_PACK_EXE));
+    const Program& prog = GetParam();
+    ::testing::Test::RecordProperty("exe_bytes", static_cast<int>(m_s.size()));
+    long nHead = MAX_PAYLOAD_START - static_cast<long>(m_s.size()) - MARKER_AND_COUNTS
+                 - (prog.bReadsCompressed ? FILE_RECORD : 0);
+    std::printf("%s.EXE: %zu bytes (limit %ld, margin %ld); its image expanded: %zu bytes; as the stub of %s"
+                " package: %ld commands and no file, or one command and %ld files\n",
+                prog.szName, m_s.size(), prog.nMaxBytes, prog.nMaxBytes - static_cast<long>(m_s.size()),
+                m_sImage.size(), prog.bReadsCompressed ? "a compressed" : "an uncompressed", nHead / COMMAND_RECORD,
+                (nHead - COMMAND_RECORD) / FILE_RECORD);
+    EXPECT_LE(static_cast<long>(m_s.size()), prog.nMaxBytes);
     EXPECT_LE(m_s.size(), static_cast<size_t>(MAX_STUB));
 }
 
 // The stream holds the image with its code's calls filtered (deflate_image),
 // which the entry undoes over the code part: only there may they differ.
-TEST_F(PackExeImage, StreamExpandsToTheLinkedImageOnceTheCallFilterIsUndone)
+TEST_P(PackExeImage, StreamExpandsToTheLinkedImageOnceTheCallFilterIsUndone)
 {
-    long nPacked = MapSymbol(KORM_PACK_EXE, "__packed_data");
-    ASSERT_GT(nPacked, 0) << "no map file beside PACK.EXE";
-    long nCode = MapSymbol(KORM_PACK_IMAGE, "__code_bytes");
-    ASSERT_GT(nCode, 0) << "no map file beside PACK.IMG";
+    long nPacked = MapSymbol(Exe(), "__packed_data");
+    ASSERT_GT(nPacked, 0) << "no map file beside " << Exe();
+    long nCode = MapSymbol(Image(), "__code_bytes");
+    ASSERT_GT(nCode, 0) << "no map file beside " << Image();
     bool bEnds = false;
     std::string sExpanded = InflateRaw(m_s, static_cast<size_t>(Word(m_s, 8) * 16 + nPacked), &bEnds);
     ASSERT_EQ(m_sImage.size(), sExpanded.size());
     EXPECT_TRUE(UnfilterCalls(sExpanded, static_cast<size_t>(nCode)) == m_sImage);
     EXPECT_TRUE(bEnds) << "the stream must end with the file";
-    EXPECT_EQ(static_cast<long>(m_sImage.size()), MapSymbol(KORM_PACK_EXE, "__image_bytes"));
-    EXPECT_EQ(nCode, MapSymbol(KORM_PACK_EXE, "__image_code_bytes")) << "the part the entry undoes";
+    EXPECT_EQ(static_cast<long>(m_sImage.size()), MapSymbol(Exe(), "__image_bytes"));
+    EXPECT_EQ(nCode, MapSymbol(Exe(), "__image_code_bytes")) << "the part the entry undoes";
     EXPECT_NE(m_sImage.substr(0, nCode), sExpanded.substr(0, nCode)) << "no call filtered";
     EXPECT_EQ(m_sImage.substr(nCode), sExpanded.substr(nCode)) << "the data must stay as it is";
 }
 
-TEST_F(PackExeImage, NeverHoldsTheJoinedMarker)
+TEST_P(PackExeImage, NeverHoldsTheJoinedMarker)
 {
     EXPECT_EQ(std::string::npos, m_s.find(PackageMarker()));
     EXPECT_EQ(std::string::npos, m_sImage.find(PackageMarker())) << "the expanded program";
@@ -78,7 +111,7 @@ TEST_F(PackExeImage, NeverHoldsTheJoinedMarker)
     EXPECT_NE(std::string::npos, m_sImage.find(MarkerTail() + '\0'));
 }
 
-TEST_F(PackExeImage, HeaderDescribesTheWholeFile)
+TEST_P(PackExeImage, HeaderDescribesTheWholeFile)
 {
     EXPECT_EQ("MZ", m_s.substr(0, 2));
     unsigned nLastPage = Word(m_s, 2), nPages = Word(m_s, 4);
@@ -90,6 +123,10 @@ TEST_F(PackExeImage, HeaderDescribesTheWholeFile)
     unsigned nHeaderParas = Word(m_s, 8);
     EXPECT_EQ(2u, nHeaderParas);
     EXPECT_EQ(0x1Cu, Word(m_s, 0x18)) << "relocation table offset";
+    // The relocation table is empty, so its place holds the tag by which
+    // pack knows that this stub reads compressed packages; zeros where it
+    // reads none.
+    EXPECT_EQ(GetParam().bReadsCompressed ? std::string("KXD8") : std::string(4, '\0'), m_s.substr(0x1C, 4));
 }
 
 // DOS loads the entry and the stream, and the minimum allocation adds the
@@ -97,17 +134,17 @@ TEST_F(PackExeImage, HeaderDescribesTheWholeFile)
 // The entry's work area (stack included) lies behind the stream, in memory
 // the allocation gives, and its copy at the top of the block stays clear
 // of the image expanded at the bottom.
-TEST_F(PackExeImage, RegistersAndAllocationHoldTheExpandedProgram)
+TEST_P(PackExeImage, RegistersAndAllocationHoldTheExpandedProgram)
 {
     unsigned nHeader = Word(m_s, 8) * 16;
     unsigned nMinAlloc = Word(m_s, 0x0A), nMaxAlloc = Word(m_s, 0x0C);
     unsigned nSs = Word(m_s, 0x0E), nSp = Word(m_s, 0x10), nIp = Word(m_s, 0x14), nCs = Word(m_s, 0x16);
     size_t nLoadBytes = m_s.size() - nHeader;
-    long nCodeBytes = MapSymbol(KORM_PACK_IMAGE, "__code_bytes");
-    long nWorkTop = MapSymbol(KORM_PACK_EXE, "__work_top");
-    long nPacked = MapSymbol(KORM_PACK_EXE, "__packed_data");
-    ASSERT_GT(nCodeBytes, 0) << "no map file beside PACK.IMG";
-    ASSERT_GT(nWorkTop, 0) << "no map file beside PACK.EXE";
+    long nCodeBytes = MapSymbol(Image(), "__code_bytes");
+    long nWorkTop = MapSymbol(Exe(), "__work_top");
+    long nPacked = MapSymbol(Exe(), "__packed_data");
+    ASSERT_GT(nCodeBytes, 0) << "no map file beside " << Image();
+    ASSERT_GT(nWorkTop, 0) << "no map file beside " << Exe();
 
     EXPECT_EQ(0u, nCs);
     EXPECT_EQ(0u, nSs);
@@ -132,16 +169,16 @@ TEST_F(PackExeImage, RegistersAndAllocationHoldTheExpandedProgram)
 // once, whose size shrinks as the stub grows. The files' checksums (most
 // when the tables hold file records only) are held with them while a
 // package installs; the line shows what is left once they are counted too.
-TEST_F(PackExeImage, StackBelowAHeapThatHoldsTheLargestPackageHead)
+TEST_P(PackExeImage, StackBelowAHeapThatHoldsTheLargestPackageHead)
 {
-    long nBssEnd = MapSymbol(KORM_PACK_IMAGE, "__bss_end");
-    long nStackBottom = MapSymbol(KORM_PACK_IMAGE, "__stack_bottom");
-    long nStackTop = MapSymbol(KORM_PACK_IMAGE, "__stack_top");
-    long nHeapStart = MapSymbol(KORM_PACK_IMAGE, "__heap_start");
-    long nHeapEnd = MapSymbol(KORM_PACK_IMAGE, "__heap_end");
-    long nStack = MapSymbol(KORM_PACK_IMAGE, "__stack_size");
-    long nData = MapSymbol(KORM_PACK_IMAGE, "__data_file_bytes");
-    long nCode = MapSymbol(KORM_PACK_IMAGE, "__code_bytes");
+    long nBssEnd = MapSymbol(Image(), "__bss_end");
+    long nStackBottom = MapSymbol(Image(), "__stack_bottom");
+    long nStackTop = MapSymbol(Image(), "__stack_top");
+    long nHeapStart = MapSymbol(Image(), "__heap_start");
+    long nHeapEnd = MapSymbol(Image(), "__heap_end");
+    long nStack = MapSymbol(Image(), "__stack_size");
+    long nData = MapSymbol(Image(), "__data_file_bytes");
+    long nCode = MapSymbol(Image(), "__code_bytes");
     ASSERT_GT(nBssEnd, 0);
     EXPECT_GE(nStackBottom, nBssEnd);
     EXPECT_EQ(nStack, nStackTop - nStackBottom);
@@ -162,10 +199,10 @@ TEST_F(PackExeImage, StackBelowAHeapThatHoldsTheLargestPackageHead)
 // A pointer to an object at offset 0 of the data segment would read as null
 // (a string printed as "(null)", a table taken for none): the map must list
 // no object file's section in the image's data segment at address 0.
-TEST_F(PackExeImage, NoObjectAtTheStartOfTheDataSegment)
+TEST_P(PackExeImage, NoObjectAtTheStartOfTheDataSegment)
 {
-    std::ifstream in(std::string(KORM_PACK_IMAGE) + ".map");
-    ASSERT_TRUE(in.good()) << "no map file beside PACK.IMG";
+    std::ifstream in(std::string(Image()) + ".map");
+    ASSERT_TRUE(in.good()) << "no map file beside " << Image();
     std::string sLine;
     bool bInData = false;
     bool bSawData = false;
@@ -189,7 +226,10 @@ TEST_F(PackExeImage, NoObjectAtTheStartOfTheDataSegment)
         }
     }
     EXPECT_TRUE(bSawData);
-    EXPECT_EQ(2, MapSymbol(KORM_PACK_IMAGE, "__first_object"));
+    EXPECT_EQ(2, MapSymbol(Image(), "__first_object"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, PackExeImage, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.szName); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "dos_test_support.h"
 #include "freedos_runner.h"
 #include "scenario_support.h"
 
@@ -71,14 +72,28 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
                                      "CmdLine=C:\\RTPROBE FREE>>C:\\INPACK.TXT", "[Command3]",
                                      "CmdLine=ECHO third>>C:\\LOG.TXT"});
     scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf(asScript))}}, "M");
+    // The same package compressed, PACKZ.EXE its stub, holds no more than
+    // PACKZ.EXE's longer data and .bss: its size table is never kept, the
+    // inflater's blocks are given back behind each file, and the inflater is
+    // transient code.
+    std::vector<std::string> asCompressed = {"[Package]", "Compress=yes"};
+    asCompressed.insert(asCompressed.end(), asScript.begin(), asScript.end());
+    for (std::string& sLine : asCompressed)
+        if (sLine.find("INPACK.TXT") != std::string::npos)
+            sLine = "CmdLine=C:\\RTPROBE FREE>>C:\\INZIP.TXT";
+    scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf(asCompressed), scenario::PackzExeBytes())}},
+                         "Z");
     scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf({"[files]", "File=ONE.TXT", "File=TWO.TXT",
                                                                                  "File=THREE.TXT", "[Command1]",
                                                                                  "CmdLine=ECHO ran>>C:\\LOWLOG.TXT"}))}},
                          "L");
     c.MakeDir("MT");
     c.MakeDir("LT");
+    c.MakeDir("ZT");
     std::vector<std::string> asLines = {"%COMSPEC% /C C:\\RTPROBE FREE>>C:\\ALONE.TXT", "CD \\M", "KORMIDEX -UC:\\MT\\"};
     dosbox::AppendSaveErrorlevel(&asLines, "C:\\M.RC");
+    asLines.insert(asLines.end(), {"CD \\Z", "KORMIDEX -UC:\\ZT\\"});
+    dosbox::AppendSaveErrorlevel(&asLines, "C:\\Z.RC");
     asLines.insert(asLines.end(), {"C:\\KEAT " + std::string(kLowMemoryParagraphs),
                                    "CD \\L", "ECHO ::low.", "KORMIDEX -UC:\\LT\\"});
     dosbox::AppendSaveErrorlevel(&asLines, "C:\\L.RC");
@@ -89,7 +104,8 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
     {
         SCOPED_TRACE("memory held while a command runs");
         ASSERT_EQ(0, dosbox::ReadErrorlevel(c, "M.RC")) << r.Diagnosis();
-        EXPECT_EQ("first\r\nthird\r\n", c.Exists("LOG.TXT") ? c.Read("LOG.TXT") : "");
+        EXPECT_EQ("first\r\nthird\r\nfirst\r\nthird\r\n", c.Exists("LOG.TXT") ? c.Read("LOG.TXT") : "")
+            << "both packages ran their commands";
         long nAlone = FreeBytes(c.Exists("ALONE.TXT") ? c.Read("ALONE.TXT") : "");
         long nInPackage = FreeBytes(c.Exists("INPACK.TXT") ? c.Read("INPACK.TXT") : "");
         ASSERT_GT(nAlone, 0) << r.Diagnosis();
@@ -99,6 +115,16 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
                     nAlone, nInPackage, nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS);
         EXPECT_GT(nHeld, 0);
         EXPECT_LE(nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS);
+
+        ASSERT_EQ(0, dosbox::ReadErrorlevel(c, "Z.RC")) << r.Diagnosis();
+        long nInCompressed = FreeBytes(c.Exists("INZIP.TXT") ? c.Read("INZIP.TXT") : "");
+        ASSERT_GT(nInCompressed, 0) << "the command inside the compressed package did not run\n" << r.Diagnosis();
+        long nDataMore = MapSymbol(KORM_PACKZ_IMAGE, "__bss_end") - MapSymbol(KORM_PACK_IMAGE, "__bss_end");
+        std::printf("FreeDOS: held %ld bytes while a command of the same package compressed runs, PACKZ.EXE its "
+                    "stub (its data and .bss %ld bytes longer)\n",
+                    nAlone - nInCompressed, nDataMore);
+        EXPECT_EQ(nHeld + nDataMore, nAlone - nInCompressed);
+        EXPECT_LE(nAlone - nInCompressed, MOST_HELD_WHILE_A_COMMAND_RUNS);
     }
     {
         SCOPED_TRACE("too little memory for the interpreter");

@@ -12,6 +12,11 @@ std::string PackExeBytes()
     return support::ReadFile(KORM_PACK_EXE).value_or("");
 }
 
+std::string PackzExeBytes()
+{
+    return support::ReadFile(KORM_PACKZ_EXE).value_or("");
+}
+
 std::string CrLf(const std::vector<std::string>& asLines)
 {
     std::string s;
@@ -70,11 +75,12 @@ void WriteFiles(const dosbox::DosFolder& folder, const std::map<std::string, std
         folder.Write(sPrefix + file.first, file.second);
 }
 
-std::string MakePackage(const std::map<std::string, std::string>& files, const std::string& sScript)
+std::string MakePackage(const std::map<std::string, std::string>& files, const std::string& sScript,
+                        const std::string& sStub)
 {
     dosbox::DosFolder src;
     WriteFiles(src, files);
-    src.Write("pack.exe", PackExeBytes());
+    src.Write("pack.exe", sStub.empty() ? PackExeBytes() : sStub);
     src.Write("SETUP.INI", sScript);
     HostRun run = RunHostPack(src.Path(), {"-PSETUP.INI"});
     EXPECT_EQ(0, run.nStatus) << "host pack: " << run.sErr;

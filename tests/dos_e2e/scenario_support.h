@@ -15,8 +15,10 @@
 
 namespace scenario {
 
-// The DOS build of the program, the stub of every package here.
+// The DOS build of the program, the stub of every uncompressed package here.
 std::string PackExeBytes();
+// The DOS build that reads compressed packages, the stub of those.
+std::string PackzExeBytes();
 
 // Joins lines with CR LF after each, as a DOS editor writes them.
 std::string CrLf(const std::vector<std::string>& asLines);
@@ -44,9 +46,11 @@ HostRun RunHostPack(const std::string& sDir, const std::vector<std::string>& asA
 void WriteFiles(const dosbox::DosFolder& folder, const std::map<std::string, std::string>& files,
                 const std::string& sSubDir = "");
 
-// Packs sScript (as SETUP.INI) with the files on the host, PACK.EXE as
-// "pack.exe", and returns the package; fails the test when packing fails.
-std::string MakePackage(const std::map<std::string, std::string>& files, const std::string& sScript);
+// Packs sScript (as SETUP.INI) with the files on the host, sStub (PACK.EXE
+// when empty) as "pack.exe", and returns the package; fails the test when
+// packing fails.
+std::string MakePackage(const std::map<std::string, std::string>& files, const std::string& sScript,
+                        const std::string& sStub = "");
 
 }  // namespace scenario
 

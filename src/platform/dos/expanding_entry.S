@@ -14,6 +14,10 @@
 # EBP stay 0, so that they can index with 32-bit addressing. The stream is
 # our own build's, so it is not checked for faults.
 #undef i386  /* a predefined macro of the preprocessor, here an architecture name */
+/* The stream's file, found on the assembler's include path. */
+#ifndef IMAGE_STREAM
+#define IMAGE_STREAM "PACK.DFL"
+#endif
     .code16
     .arch i386
     .section .text.crt0.checked, "ax"
@@ -513,7 +517,7 @@ s_abOrder:
     .section .packed, "a"
     .globl PackedData
 PackedData:
-    .incbin "PACK.DFL"
+    .incbin IMAGE_STREAM
 
     .section .bss.expanding_entry, "aw", @nobits
     .balign 4

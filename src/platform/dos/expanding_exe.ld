@@ -1,4 +1,4 @@
-/* Links PACK.EXE as it lies on disk: a 32-byte MZ header, the machine
+/* Links PACK.EXE (or PACKZ.EXE) as it lies on disk: a 32-byte MZ header, the machine
  * checks and the expanding entry (expanding_entry.S), then the program's
  * image as a raw deflate stream. The assignments of deflate_image
  * (__image_bytes, __image_code_bytes, __image_total_paras) come in a
@@ -39,7 +39,11 @@ SECTIONS
         SHORT(0)                                        /* CS, relative to the load segment */
         SHORT(0x1C)                                     /* offset of the (empty) relocation table */
         SHORT(0)                                        /* overlay number */
-        LONG(0)                                         /* pads the header to 32 bytes */
+        /* "KXD8" where the program reads compressed packages (pack's stub
+           test; __reads_compressed is 1 or 0, from the link's command), else
+           zeros: the empty relocation table leaves these bytes to us */
+        BYTE(__reads_compressed ? 0x4B : 0) BYTE(__reads_compressed ? 0x58 : 0)
+        BYTE(__reads_compressed ? 0x44 : 0) BYTE(__reads_compressed ? 0x38 : 0)
     }
 
     .text 0 : AT(__header_bytes)

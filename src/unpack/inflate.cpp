@@ -1,0 +1,403 @@
+#include "unpack/inflate.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+enum {
+    INPUT_SIZE = 1024,
+    FAST_BITS = 9,           // the first-level lookup of each code
+    MAX_CODE_BITS = 15,
+    END_OF_BLOCK = 256,
+    LENGTH_CODES = 29,
+    DISTANCE_CODES = 30,
+    WINDOW_MASK = TRANSFER_SIZE - 1,
+    MAX_PAST_BYTES = 4,      // zero bytes fed behind the input: more than the bit buffer holds
+    NO_SYMBOL = 0xFFFF       // a symbol of no code
+};
+
+// A canonical prefix code: for each length the count of its codes, the
+// first of them and the index of its symbol among the symbols in code
+// order; and a lookup of FAST_BITS bits, each entry the code that those
+// bits start with as (symbol << 4) | length, or, when that code is longer
+// (or there is none), the bits as a code value shifted left by 4.
+struct TREE {
+    uint16_t anCount[MAX_CODE_BITS + 1];
+    uint16_t anFirst[MAX_CODE_BITS + 1];
+    uint16_t anIndex[MAX_CODE_BITS + 1];
+    uint16_t anSymbols[288];
+    uint16_t anFast[1 << FAST_BITS];
+};
+
+// What the free store holds during a call.
+struct TABLES {
+    TREE tLiteral;
+    TREE tDistance;  // also the code-length code of a dynamic block
+    unsigned char abLengths[288 + 32];
+    unsigned char abIn[INPUT_SIZE];
+};
+
+// The state of the call, at fixed addresses: the DOS program reaches them
+// in fewer bytes of code than through a pointer.
+struct INFLATER {
+    uint32_t ulBits;          // input bits not used yet, the next one lowest
+    uint16_t unBits;          // how many
+    uint16_t unPast;          // zero bytes among them fed behind the end of the input
+    const unsigned char* pIn;
+    const unsigned char* pInEnd;
+    uint32_t ulInLeft;        // stored bytes not read yet
+    uint32_t ulOutLeft;       // original bytes not written out yet, those in g_buf included
+    uint16_t unPos;           // the next byte of g_buf
+    uint16_t unLimit;         // g_buf is written out before unPos gets past this
+    bool bWrapped;            // g_buf was written out once: every distance reaches output
+    int nRc;                  // the first fault; once set, every input byte is 0
+    int nSource;
+    int nTarget;
+    uint32_t* pulCrc;
+    TABLES* pt;
+};
+
+INFLATER s_z;
+
+// The order in which a dynamic block gives the lengths of the code-length code.
+const unsigned char s_abLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+// The least count and the extra bits of the repeat codes 16, 17 and 18 there.
+const unsigned char s_abRepeatBase[3] = {3, 3, 11};
+const unsigned char s_abRepeatBits[3] = {2, 3, 7};
+
+void Fail(int nRc)
+{
+    if (s_z.nRc == CHUNKS_DONE)
+        s_z.nRc = nRc;
+}
+
+uint16_t AtMost(uint32_t ul, uint16_t unMax)
+{
+    return ul < unMax ? static_cast<uint16_t>(ul) : unMax;
+}
+
+// Refills the input buffer. Behind the stored bytes, and after a fault, it
+// holds one zero byte.
+__attribute__((noinline)) void Fill()
+{
+    unsigned char* pb = s_z.pt->abIn;
+    int nRead = 0;
+    if (s_z.ulInLeft != 0 && s_z.nRc == CHUNKS_DONE) {
+        plat::pollbreak();
+        nRead = plat::read(s_z.nSource, pb, AtMost(s_z.ulInLeft, INPUT_SIZE));
+        if (nRead > 0)
+            s_z.ulInLeft -= static_cast<uint32_t>(nRead);
+        else
+            Fail(CHUNKS_READ_FAILED);
+    }
+    if (nRead <= 0) {
+        if (++s_z.unPast > MAX_PAST_BYTES)
+            Fail(CHUNKS_BAD_STREAM);
+        pb[0] = 0;
+        nRead = 1;
+    }
+    s_z.pIn = pb;
+    s_z.pInEnd = pb + nRead;
+}
+
+// At least unNeed (at most 25) bits in ulBits.
+__attribute__((noinline)) void Need(uint16_t unNeed)
+{
+    while (s_z.unBits < unNeed) {
+        if (s_z.pIn == s_z.pInEnd)
+            Fill();
+        // Two bytes at a time where the buffer holds them and the bits have room.
+        uint32_t ul = *s_z.pIn++;
+        uint16_t unAdd = 8;
+        if (s_z.unBits <= 16 && s_z.pIn != s_z.pInEnd) {
+            ul |= static_cast<uint32_t>(*s_z.pIn++) << 8;
+            unAdd = 16;
+        }
+        s_z.ulBits |= ul << s_z.unBits;
+        s_z.unBits = static_cast<uint16_t>(s_z.unBits + unAdd);
+    }
+}
+
+inline __attribute__((always_inline)) void Drop(uint16_t unCount)
+{
+    s_z.ulBits >>= unCount;
+    s_z.unBits = static_cast<uint16_t>(s_z.unBits - unCount);
+}
+
+// The next unCount (at most 16) bits as a number, the first one lowest.
+__attribute__((noinline)) uint16_t Bits(uint16_t unCount)
+{
+    if (s_z.unBits < unCount)
+        Need(unCount);
+    uint16_t un = static_cast<uint16_t>(s_z.ulBits & ((1ul << unCount) - 1));
+    Drop(unCount);
+    return un;
+}
+
+// Follows the code t from the code value unCode of unLen - 1 bits on,
+// over the bits of ulBits (the first lowest), up to unMax bits: the lookup
+// entry of the code reached, or the code value of unMax bits shifted left
+// by 4 when there is none.
+uint16_t Walk(const TREE* t, uint32_t ulBits, uint16_t unLen, uint16_t unCode, uint16_t unMax)
+{
+    for (; unLen <= unMax; ++unLen) {
+        unCode = static_cast<uint16_t>((unCode << 1) | (ulBits & 1));
+        ulBits >>= 1;
+        uint16_t unAt = static_cast<uint16_t>(unCode - t->anFirst[unLen]);
+        if (unAt < t->anCount[unLen])
+            return static_cast<uint16_t>((t->anSymbols[t->anIndex[unLen] + unAt] << 4) | unLen);
+    }
+    return static_cast<uint16_t>(unCode << 4);
+}
+
+// The next symbol of the code t; NO_SYMBOL when the bits are no code.
+__attribute__((noinline)) uint16_t Decode(const TREE* t)
+{
+    if (s_z.unBits < MAX_CODE_BITS)
+        Need(MAX_CODE_BITS);
+    uint16_t unEntry = t->anFast[s_z.ulBits & ((1u << FAST_BITS) - 1)];
+    if ((unEntry & 15) == 0) {
+        unEntry = Walk(t, s_z.ulBits >> FAST_BITS, FAST_BITS + 1, static_cast<uint16_t>(unEntry >> 4), MAX_CODE_BITS);
+        if ((unEntry & 15) == 0)
+            return NO_SYMBOL;
+    }
+    Drop(unEntry & 15);
+    return static_cast<uint16_t>(unEntry >> 4);
+}
+
+// Makes the code t from the code lengths of unCount symbols; false when the
+// lengths give more codes than their bits hold. An incomplete code is taken:
+// the codes it lacks decode as no symbol.
+__attribute__((noinline)) bool Build(TREE* t, const unsigned char* pbLengths, uint16_t unCount)
+{
+    uint16_t anOffset[MAX_CODE_BITS + 1];
+    plat::memset(t->anCount, 0, sizeof t->anCount);
+    for (uint16_t un = 0; un < unCount; ++un)
+        ++t->anCount[pbLengths[un]];
+    t->anCount[0] = 0;
+    int nLeft = 1;
+    uint16_t unCode = 0;
+    uint16_t unIndex = 0;
+    for (uint16_t unLen = 1; unLen <= MAX_CODE_BITS; ++unLen) {
+        nLeft = 2 * nLeft - t->anCount[unLen];
+        if (nLeft < 0)
+            return false;
+        unCode = static_cast<uint16_t>((unCode + t->anCount[unLen - 1]) << 1);
+        t->anFirst[unLen] = unCode;
+        t->anIndex[unLen] = anOffset[unLen] = unIndex;
+        unIndex = static_cast<uint16_t>(unIndex + t->anCount[unLen]);
+    }
+    for (uint16_t un = 0; un < unCount; ++un)
+        if (pbLengths[un] != 0)
+            t->anSymbols[anOffset[pbLengths[un]]++] = un;
+    for (uint16_t un = 0; un < (1u << FAST_BITS); ++un)
+        t->anFast[un] = Walk(t, un, 1, 0, FAST_BITS);
+    return true;
+}
+
+// Writes out the bytes in g_buf, carrying the CRC over them.
+__attribute__((noinline)) void Flush()
+{
+    if (s_z.nRc != CHUNKS_DONE || s_z.unPos == 0)
+        return;
+    if (s_z.pulCrc != nullptr)
+        *s_z.pulCrc = plat::crc32(*s_z.pulCrc, g_buf, s_z.unPos);
+    if (s_z.nTarget >= 0 && plat::write(s_z.nTarget, g_buf, s_z.unPos) != s_z.unPos)
+        Fail(CHUNKS_WRITE_FAILED);
+    s_z.ulOutLeft -= s_z.unPos;
+    s_z.unPos = 0;
+    s_z.unLimit = AtMost(s_z.ulOutLeft, TRANSFER_SIZE);
+}
+
+// Room for the next byte when unPos has reached unLimit: a full g_buf is
+// written out; short of its end the output has reached ulOriginal. False
+// after a fault.
+__attribute__((noinline)) bool Room()
+{
+    if (s_z.unPos != TRANSFER_SIZE)
+        Fail(CHUNKS_BAD_STREAM);
+    Flush();
+    if (s_z.unLimit == 0)
+        Fail(CHUNKS_BAD_STREAM);
+    s_z.bWrapped = true;
+    return s_z.nRc == CHUNKS_DONE;
+}
+
+// Puts a byte into g_buf; false after a fault.
+__attribute__((noinline)) bool Put(uint16_t unByte)
+{
+    if (s_z.unPos == s_z.unLimit && !Room())
+        return false;
+    g_buf[s_z.unPos++] = static_cast<unsigned char>(unByte);
+    return true;
+}
+
+// A match length (unShift 2, unBase 3) or distance (1, 1) from its code
+// unCode and its extra bits: codes go in groups of 1 << unShift, the first
+// two groups without extra bits, each further one with one more.
+uint16_t Span(uint16_t unCode, uint16_t unShift, uint16_t unBase)
+{
+    uint16_t unGroup = static_cast<uint16_t>(1u << unShift);
+    if (unCode < unGroup)
+        return static_cast<uint16_t>(unBase + unCode);
+    uint16_t unExtra = static_cast<uint16_t>((unCode >> unShift) - 1);
+    uint16_t unFirst = static_cast<uint16_t>((unGroup | (unCode & (unGroup - 1))) << unExtra);
+    return static_cast<uint16_t>(unBase + unFirst + Bits(unExtra));
+}
+
+// The codes of a compressed block up to its end.
+__attribute__((noinline)) void Codes()
+{
+    for (;;) {
+        uint16_t unSymbol = Decode(&s_z.pt->tLiteral);
+        if (unSymbol < END_OF_BLOCK) {
+            if (s_z.unPos == s_z.unLimit && !Room())
+                return;
+            g_buf[s_z.unPos++] = static_cast<unsigned char>(unSymbol);
+            continue;
+        }
+        if (unSymbol == END_OF_BLOCK)
+            return;
+        unSymbol = static_cast<uint16_t>(unSymbol - END_OF_BLOCK - 1);
+        if (unSymbol >= LENGTH_CODES)
+            break;
+        uint16_t unLen = unSymbol == LENGTH_CODES - 1 ? 258 : Span(unSymbol, 2, 3);
+        unSymbol = Decode(&s_z.pt->tDistance);
+        if (unSymbol >= DISTANCE_CODES)
+            break;
+        uint16_t unDistance = Span(unSymbol, 1, 1);
+        if (!s_z.bWrapped && unDistance > s_z.unPos)
+            break;
+        // In runs that end where g_buf is written out or where the source
+        // reaches the end of g_buf, byte by byte: a match may overlap itself.
+        uint16_t unFrom = static_cast<uint16_t>((s_z.unPos - unDistance) & WINDOW_MASK);
+        while (unLen != 0) {
+            if (s_z.unPos == s_z.unLimit && !Room())
+                return;
+            uint16_t unRun = unLen;
+            if (unRun > s_z.unLimit - s_z.unPos)
+                unRun = static_cast<uint16_t>(s_z.unLimit - s_z.unPos);
+            if (unRun > TRANSFER_SIZE - unFrom)
+                unRun = static_cast<uint16_t>(TRANSFER_SIZE - unFrom);
+            unsigned char* pbTo = g_buf + s_z.unPos;
+            const unsigned char* pbFrom = g_buf + unFrom;
+            s_z.unPos = static_cast<uint16_t>(s_z.unPos + unRun);
+            unFrom = static_cast<uint16_t>((unFrom + unRun) & WINDOW_MASK);
+            unLen = static_cast<uint16_t>(unLen - unRun);
+            do
+                *pbTo++ = *pbFrom++;
+            while (--unRun != 0);
+        }
+    }
+    Fail(CHUNKS_BAD_STREAM);
+}
+
+// A stored block: its length and the check of it, then its bytes as they are.
+__attribute__((noinline)) void Stored()
+{
+    Drop(s_z.unBits & 7);
+    uint16_t unLen = Bits(16);
+    if ((Bits(16) ^ unLen) != 0xFFFF)
+        Fail(CHUNKS_BAD_STREAM);
+    else
+        while (unLen-- != 0 && Put(Bits(8))) {
+        }
+}
+
+// Makes the literal/length code from the first unLiterals lengths in
+// abLengths and the distance code from the unDistances behind them.
+void MakeCodes(uint16_t unLiterals, uint16_t unDistances)
+{
+    TABLES* pt = s_z.pt;
+    if (!Build(&pt->tLiteral, pt->abLengths, unLiterals) ||
+        !Build(&pt->tDistance, pt->abLengths + unLiterals, unDistances))
+        Fail(CHUNKS_BAD_STREAM);
+}
+
+// The code lengths of a dynamic block, read with their own code (a code
+// that a count beyond 286 or 30 would add is no symbol, as is 286 or 30).
+__attribute__((noinline)) void Dynamic()
+{
+    uint16_t unLiterals = static_cast<uint16_t>(Bits(5) + 257);
+    uint16_t unTotal = static_cast<uint16_t>(unLiterals + Bits(5) + 1);
+    uint16_t unLengthCodes = static_cast<uint16_t>(Bits(4) + 4);
+    TABLES* pt = s_z.pt;
+    unsigned char* pbLengths = pt->abLengths;
+    plat::memset(pbLengths, 0, 19);
+    for (uint16_t un = 0; un < unLengthCodes; ++un)
+        pbLengths[s_abLengthOrder[un]] = static_cast<unsigned char>(Bits(3));
+    uint16_t unDone = 0;
+    if (Build(&pt->tDistance, pbLengths, 19)) {
+        while (unDone < unTotal) {
+            // 16: the length before 3 to 6 times; 17, 18: 0 3 to 10, 11 to 138 times.
+            uint16_t unValue = Decode(&pt->tDistance);
+            uint16_t unRun = 1;
+            if (unValue >= 16) {
+                uint16_t unRepeat = static_cast<uint16_t>(unValue - 16);
+                if (unRepeat > 2 || (unRepeat == 0 && unDone == 0))
+                    break;
+                unValue = unRepeat == 0 ? pbLengths[unDone - 1] : 0;
+                unRun = static_cast<uint16_t>(s_abRepeatBase[unRepeat] + Bits(s_abRepeatBits[unRepeat]));
+                if (unRun > unTotal - unDone)
+                    break;
+            }
+            plat::memset(pbLengths + unDone, unValue, unRun);
+            unDone = static_cast<uint16_t>(unDone + unRun);
+        }
+    }
+    if (unDone != unTotal)
+        Fail(CHUNKS_BAD_STREAM);
+    else
+        MakeCodes(unLiterals, static_cast<uint16_t>(unTotal - unLiterals));
+}
+
+// The codes every fixed block uses.
+__attribute__((noinline)) void Fixed()
+{
+    unsigned char* pb = s_z.pt->abLengths;
+    for (uint16_t un = 0; un < 288 + DISTANCE_CODES; ++un)
+        pb[un] = un < 144 ? 8 : un < 256 ? 9 : un < 280 ? 7 : un < 288 ? 8 : 5;
+    MakeCodes(288, DISTANCE_CODES);
+}
+
+}  // namespace
+
+int InflateChunks(int nSource, int nTarget, uint32_t ulStored, uint32_t ulOriginal, uint32_t* pulCrc)
+{
+    TABLES* pt = static_cast<TABLES*>(plat::malloc(sizeof(TABLES)));
+    if (pt == nullptr)
+        return CHUNKS_NO_MEMORY;
+    plat::memset(&s_z, 0, sizeof s_z);
+    s_z.pt = pt;
+    s_z.ulInLeft = ulStored;
+    s_z.ulOutLeft = ulOriginal;
+    s_z.unLimit = AtMost(ulOriginal, TRANSFER_SIZE);
+    s_z.nSource = nSource;
+    s_z.nTarget = nTarget;
+    s_z.pulCrc = pulCrc;
+    uint16_t unHeader;
+    do {
+        unHeader = Bits(3);
+        uint16_t unType = static_cast<uint16_t>(unHeader >> 1);
+        if (unType == 0)
+            Stored();
+        else if (unType == 1)
+            Fixed();
+        else if (unType == 2)
+            Dynamic();
+        else
+            Fail(CHUNKS_BAD_STREAM);
+        if (unType != 0 && s_z.nRc == CHUNKS_DONE)
+            Codes();
+        if (s_z.unBits < 8 * s_z.unPast)
+            Fail(CHUNKS_BAD_STREAM);
+    } while ((unHeader & 1) == 0 && s_z.nRc == CHUNKS_DONE);
+    // Behind the last block only the rest of its last byte may follow.
+    if (s_z.ulInLeft != 0 || s_z.pIn != s_z.pInEnd || s_z.unBits - 8 * s_z.unPast >= 8)
+        Fail(CHUNKS_BAD_STREAM);
+    Flush();
+    if (s_z.ulOutLeft != 0)
+        Fail(CHUNKS_BAD_STREAM);
+    plat::free(pt);
+    return s_z.nRc;
+}

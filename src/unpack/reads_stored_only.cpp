@@ -1,0 +1,3 @@
+#include "unpack/compressed_reading.h"
+
+extern const bool g_bReadsCompressed = false;

@@ -5,17 +5,45 @@
 #include "pack/package_writer.h"
 #include "pack/script_reader.h"
 #include "package/records.h"
+#include "package/size_table.h"
 #include "platform/platform.h"
 
 namespace {
 
-// Both tables and their counts, as the script passes fill them.
+// Both tables and their counts, as the script passes fill them. A
+// compressed package's file table holds the size table's record first.
 struct PackTables {
-    uint16_t nCount;
+    uint16_t nCount;         // listed files
     uint16_t nCmdCount;
-    PFILEHEADER pfh;
+    PFILEHEADER pfh;         // nCount records, or nCount + 1 when bCompress
     PMYEXEDATA pmed;
+    int bCompress;
+    PFILEHEADER pfhBlock;    // the block of pfh, with room for nCount + 1 records
 };
+
+// The records of the file table.
+uint16_t Records(const PackTables* pt)
+{
+    return static_cast<uint16_t>(pt->nCount + (pt->bCompress ? 1 : 0));
+}
+
+// Makes the package a compressed one: its file table starts with the size
+// table's record. A build that cannot compress refuses. The exit status.
+int TakeSizeTableRecord(const char* szIni, PackTables* pt)
+{
+    if (!plat::cancompress()) {
+        plat::eprintf("this build cannot compress: pack script \"%s\" sets Compress=yes; no package was written\n",
+                      szIni);
+        return EXIT_REFUSED;
+    }
+    if (pt->nCount == 0xFFFF) {
+        plat::eprintf("pack script \"%s\" holds more files than its table can take\n", szIni);
+        return EXIT_REFUSED;
+    }
+    pt->pfh = pt->pfhBlock;
+    MakeSizeTableRecord(pt->pfh, pt->nCount);
+    return EXIT_DONE;
+}
 
 int StatusOfHeader(int rc)
 {
@@ -92,8 +120,10 @@ int NewTable(const char* szIni, void** pp, size_t nBytes)
 }
 
 // Passes 2 to 4 over a script whose first pass (result rcFirst) counted
-// pt->nCount files: fills the file table, counts and fills the command
-// table. The exit status.
+// pt->nCount files: fills the file table, counts the commands and reads the
+// options, fills the command table. The file table has room for the size
+// table's record in front, used when the package is compressed. The exit
+// status.
 int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
 {
     int nStatus = StatusOfPass(szIni, rcFirst, true, 0, 0);
@@ -101,17 +131,20 @@ int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
         nStatus = EXIT_REFUSED;
     void* pFiles = nullptr;
     if (nStatus == EXIT_DONE)
-        nStatus = NewTable(szIni, &pFiles, static_cast<size_t>(pt->nCount) * sizeof(FILEHEADER));
-    pt->pfh = static_cast<PFILEHEADER>(pFiles);
+        nStatus = NewTable(szIni, &pFiles, (static_cast<size_t>(pt->nCount) + 1) * sizeof(FILEHEADER));
+    pt->pfhBlock = static_cast<PFILEHEADER>(pFiles);
+    pt->pfh = pt->pfhBlock + 1;
     if (nStatus == EXIT_DONE) {
         uint16_t nFilled = pt->nCount;
         int rc = HowManyFilesToPack(szIni, pt->pfh, &nFilled);
         nStatus = StatusOfPass(szIni, rc, false, nFilled, pt->nCount);
     }
     if (nStatus == EXIT_DONE) {
-        int rc = HowManyCommandsToPack(szIni, nullptr, &pt->nCmdCount);
+        int rc = HowManyCommandsToPack(szIni, nullptr, &pt->nCmdCount, &pt->bCompress);
         nStatus = StatusOfPass(szIni, rc, true, 0, 0);
     }
+    if (nStatus == EXIT_DONE && pt->bCompress)
+        nStatus = TakeSizeTableRecord(szIni, pt);
     if (nStatus == EXIT_DONE && pt->nCount == 0 && pt->nCmdCount == 0) {
         // Such a package would install nothing: the script is not what its
         // maker meant (a wrong file, a misspelt section).
@@ -119,7 +152,7 @@ int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
                       szIni);
         nStatus = EXIT_REFUSED;
     }
-    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, pt->nCount, pt->nCmdCount, true))
+    if (nStatus == EXIT_DONE && !HeadCanFit(szIni, Records(pt), pt->nCmdCount, true))
         nStatus = EXIT_REFUSED;
     void* pCommands = nullptr;
     if (nStatus == EXIT_DONE)
@@ -134,32 +167,90 @@ int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
     return nStatus;
 }
 
+int StatusOfCombine(int rc)
+{
+    switch (rc) {
+    case COMBINE_DONE:
+        return EXIT_DONE;
+    case COMBINE_NO_SOURCE:
+        return EXIT_MISSING_FILE;
+    case COMBINE_NO_MEMORY:
+        return EXIT_NO_MEMORY;
+    default:
+        return EXIT_IO_ERROR;
+    }
+}
+
+// Appends every listed file; with a size table (pSizes, a compressed
+// package) each is compressed and the table and the file records are
+// written again once the stored sizes are known, which changes the head's
+// CRC. pulCrc holds a CRC for each record. The exit status (EXIT_MISSING_FILE
+// when a listed file was carried as an empty record).
+int WritePayload(const PackTables* pt, unsigned char* pSizes, uint32_t* pulCrc, uint32_t* pulHeadCrc)
+{
+    int nStatus = EXIT_DONE;
+    // The DOS build never gets here with a size table: the test lets its
+    // link drop the compressing code.
+    bool bCompress = pSizes != nullptr && plat::cancompress();
+    uint16_t nFirst = bCompress ? 1 : 0;
+    if (bCompress)
+        nStatus = StatusOfCombine(AppendZeros(static_cast<uint16_t>(pt->pfh[0].ulSize)));
+    for (uint16_t j = nFirst; j < Records(pt) && (nStatus == EXIT_DONE || nStatus == EXIT_MISSING_FILE); ++j) {
+        PFILEHEADER pfh = &pt->pfh[j];
+        int rc = COMBINE_DONE;
+        if (bCompress) {
+            PSIZERECORD psr = reinterpret_cast<PSIZERECORD>(pSizes + SIZE_SIGNATURE_SIZE) + (j - 1);
+            uint32_t ulStored = 0;
+            uint8_t bMethod = METHOD_STORED;
+            rc = CombineCompressed(pfh->szFileName, pfh->ulSize, &pulCrc[j], &ulStored, &bMethod);
+            psr->ulOriginal = pfh->ulSize;
+            psr->bMethod = bMethod;
+            pfh->ulSize = ulStored;
+        } else {
+            rc = CombineFile(pfh->szFileName, pfh->ulSize, &pulCrc[j]);
+        }
+        int nThis = StatusOfCombine(rc);
+        if (nThis != EXIT_DONE)
+            nStatus = nThis;
+    }
+    if (bCompress && (nStatus == EXIT_DONE || nStatus == EXIT_MISSING_FILE)) {
+        pulCrc[0] = plat::crc32(0, pSizes, static_cast<uint16_t>(pt->pfh[0].ulSize));
+        if (RewriteFileTable(pt->pfh, Records(pt), pSizes, pulHeadCrc) != COMBINE_DONE)
+            nStatus = EXIT_IO_ERROR;
+    }
+    return nStatus;
+}
+
 // Writes the new package from the filled tables, then the checksum trailer
 // with the CRCs gathered on the way, and gives it the package's name; the
 // exit status (EXIT_MISSING_FILE when a listed file was carried as an empty
 // record).
 int WritePackage(const char* szIni, const PackTables* pt)
 {
+    uint16_t nRecords = Records(pt);
     void* pCrcs = nullptr;
-    int nStatus = NewTable(szIni, &pCrcs, static_cast<size_t>(pt->nCount) * sizeof(uint32_t));
+    void* pSizes = nullptr;
+    int nStatus = NewTable(szIni, &pCrcs, static_cast<size_t>(nRecords) * sizeof(uint32_t));
+    if (nStatus == EXIT_DONE && pt->bCompress) {
+        nStatus = NewTable(szIni, &pSizes, pt->pfh[0].ulSize);
+        if (nStatus == EXIT_DONE)
+            plat::memcpy(pSizes, g_achSizeSignature, SIZE_SIGNATURE_SIZE);
+    }
     uint32_t* pulCrc = static_cast<uint32_t*>(pCrcs);
     uint32_t ulHeadCrc = 0;
     if (nStatus == EXIT_DONE) {
-        int rc = CreateHeaderFile(pt->pfh, pt->nCount, pt->pmed, pt->nCmdCount, &ulHeadCrc);
+        int rc = CreateHeaderFile(pt->pfh, nRecords, pt->pmed, pt->nCmdCount, &ulHeadCrc);
         nStatus = StatusOfHeader(rc);
     }
     bool bHead = nStatus == EXIT_DONE;
-    for (uint16_t j = 0; bHead && j < pt->nCount && nStatus != EXIT_IO_ERROR; ++j) {
-        int rc = CombineFile(pt->pfh[j].szFileName, pt->pfh[j].ulSize, &pulCrc[j]);
-        if (rc == COMBINE_NO_SOURCE)
-            nStatus = EXIT_MISSING_FILE;
-        else if (rc != COMBINE_DONE)
-            nStatus = EXIT_IO_ERROR;
-    }
-    if (bHead && nStatus != EXIT_IO_ERROR && AppendTrailer(pulCrc, pt->nCount, ulHeadCrc) != COMBINE_DONE)
+    if (bHead)
+        nStatus = WritePayload(pt, static_cast<unsigned char*>(pSizes), pulCrc, &ulHeadCrc);
+    bool bWhole = bHead && (nStatus == EXIT_DONE || nStatus == EXIT_MISSING_FILE);
+    if (bWhole && AppendTrailer(pulCrc, nRecords, ulHeadCrc) != COMBINE_DONE)
         nStatus = EXIT_IO_ERROR;
-    if (bHead && nStatus != EXIT_IO_ERROR && PublishNewPackage() != 0)
+    else if (bWhole && PublishNewPackage() != 0)
         nStatus = EXIT_IO_ERROR;
+    plat::free(pSizes);
     plat::free(pCrcs);
     return nStatus;
 }
@@ -168,11 +259,11 @@ int WritePackage(const char* szIni, const PackTables* pt)
 
 int PackFiles(const char* szIni)
 {
-    PackTables tables = {0, 0, nullptr, nullptr};
+    PackTables tables = {0, 0, nullptr, nullptr, 0, nullptr};
     int nStatus = EXIT_DONE;
     plat::onbreak(OnPackBreak);
     // The script is read four times: files counting, files filling, commands
-    // counting, commands filling. Whether it opens is decided by the first
+    // counting (with the options), commands filling. Whether it opens is decided by the first
     // pass alone; a script missing then gives no package, and an earlier one
     // stays as it was.
     int rc = HowManyFilesToPack(szIni, nullptr, &tables.nCount);
@@ -185,7 +276,7 @@ int PackFiles(const char* szIni)
             nStatus = WritePackage(szIni, &tables);
     }
     plat::onbreak(nullptr);
-    plat::free(tables.pfh);
+    plat::free(tables.pfhBlock);
     plat::free(tables.pmed);
     return nStatus;
 }

@@ -37,9 +37,9 @@ int CreateNewPackage()
     return nHandle;
 }
 
-int ReopenNewPackage()
+int ReopenNewPackage(bool bUpdate)
 {
-    int nHandle = plat::open(g_szNewPackageName, plat::OPEN_APPEND);
+    int nHandle = plat::open(g_szNewPackageName, bUpdate ? plat::OPEN_UPDATE : plat::OPEN_APPEND);
     s_nHandle = static_cast<int16_t>(nHandle);
     return nHandle;
 }

@@ -11,8 +11,9 @@ extern const char g_szNewPackageName[];  // "KORMIDEX.$$$"
 // user's, or one left by a pack that was killed) is never touched. A
 // handle, or -1 after one line on standard error.
 int CreateNewPackage();
-// Opens the new package again to append to it; a handle, or -1.
-int ReopenNewPackage();
+// Opens the new package again to append to it, or with bUpdate to read and
+// rewrite it in place; a handle, or -1.
+int ReopenNewPackage(bool bUpdate = false);
 // Closes a handle of the new package; 0, or -1.
 int CloseNewPackage(int nHandle);
 // Closes nHandle unless it is -1 and removes the new package; true when it

@@ -5,6 +5,8 @@
 #include "package/marker.h"
 #include "package/transfer.h"
 #include "pack/new_package.h"
+#include "pack/stub_tag.h"
+#include "package/size_table.h"
 #include "platform/platform.h"
 
 namespace {
@@ -35,6 +37,11 @@ const char kOpenFault[] = "cannot open listed file \"%s\" any more";
 const char kReadFault[] = "cannot read listed file \"%s\" to its end";
 const char kChangedFault[] = "listed file \"%s\" changed while it was packed";
 const char kAppendFault[] = "cannot open the package again to append \"%s\"";
+const char kCompressFault[] = "not enough memory to compress listed file \"%s\"";
+
+// Where the file table and the payload of the package being written start.
+uint32_t s_ulFileTable = 0;
+uint32_t s_ulPayloadStart = 0;
 
 // A package that failed half-way is removed so that it cannot be shipped:
 // closes nHandle unless it is -1, removes the new package and prints one
@@ -102,6 +109,13 @@ int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t
     int rc = ReadStub(&leSize);
     if (rc != HEADER_DONE)
         return rc;
+    // A build that cannot compress writes no compressed table (and its link drops the test).
+    if (plat::cancompress() && IsCompressedTable(pfh, nCount) && !StubReadsCompressed(g_buf, leSize)) {
+        plat::eprintf("\"%s\" cannot read compressed packages (it has no tag at byte 28);"
+                      " no package was written\n",
+                      g_szStubName);
+        return HEADER_BAD_STUB;
+    }
     uint32_t ulStart = PayloadStart(leSize, nCount, nCmdCount);
     if (ulStart > MAX_PAYLOAD_START) {
         plat::eprintf("the package head would take %lu bytes, more than 32768: carry fewer"
@@ -131,12 +145,45 @@ int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t
         return HEADER_IO_ERROR;
     }
     *pulHeadCrc = ulCrc;
+    s_ulFileTable = leSize + MARKER_LENGTH + COUNT_SIZE;
+    s_ulPayloadStart = ulStart;
     return HEADER_DONE;
 }
 
-int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc)
+namespace {
+
+// Appends the ulSize bytes of nSource to nPackage as one deflate stream, or
+// as they are when that would not be shorter: *pbMethod and *pulStored say
+// which. A CHUNKS_ result, or COMBINE_NO_MEMORY.
+int CompressChunks(int nSource, int nPackage, uint32_t ulSize, uint32_t* pulCrc, uint32_t* pulStored,
+                   uint8_t* pbMethod)
+{
+    *pbMethod = METHOD_STORED;
+    *pulStored = ulSize;
+    uint32_t ulStored = 0;
+    switch (plat::deflate(nSource, nPackage, ulSize, pulCrc, &ulStored)) {
+    case plat::DEFLATE_DONE:
+        *pbMethod = METHOD_DEFLATE;
+        *pulStored = ulStored;
+        return CHUNKS_DONE;
+    case plat::DEFLATE_NOT_SMALLER:
+        return plat::seek(nSource, 0) == 0 ? CopyChunks(nSource, nPackage, ulSize, pulCrc) : CHUNKS_READ_FAILED;
+    case plat::DEFLATE_READ_FAILED:
+        return CHUNKS_READ_FAILED;
+    case plat::DEFLATE_WRITE_FAILED:
+        return CHUNKS_WRITE_FAILED;
+    default:
+        return COMBINE_NO_MEMORY;
+    }
+}
+
+// CombineFile, and with bCompress CombineCompressed.
+int Combine(const char* szFile, uint32_t ulSize, bool bCompress, uint32_t* pulCrc, uint32_t* pulStored,
+            uint8_t* pbMethod)
 {
     *pulCrc = 0;
+    *pulStored = ulSize;
+    *pbMethod = METHOD_STORED;
     int rc = COMBINE_DONE;
     const char* szFault = nullptr;  // set when the package must be discarded
     const char* szNamed = szFile;
@@ -161,11 +208,14 @@ int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc)
         DiscardPackage(-1, kAppendFault, szFile);
         rc = COMBINE_NO_PACKAGE;
     } else {
-        int rcCopy = CopyChunks(nHandle, nPackage, ulSize, pulCrc);
+        int rcCopy = bCompress && plat::cancompress() ? CompressChunks(nHandle, nPackage, ulSize, pulCrc, pulStored, pbMethod)
+                               : CopyChunks(nHandle, nPackage, ulSize, pulCrc);
         if (rcCopy == CHUNKS_READ_FAILED)
             szFault = kReadFault;
         else if (rcCopy == CHUNKS_WRITE_FAILED)
             szFault = kWriteFault;
+        else if (rcCopy != CHUNKS_DONE)
+            szFault = kCompressFault;
     }
     if (nHandle >= 0)
         plat::close(nHandle);
@@ -178,9 +228,59 @@ int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc)
         szNamed = g_szNewPackageName;
     if (szFault != nullptr) {
         DiscardPackage(nPackage, szFault, szNamed);
-        rc = COMBINE_IO_ERROR;
+        rc = szFault == kCompressFault ? COMBINE_NO_MEMORY : COMBINE_IO_ERROR;
     }
     return rc;
+}
+
+}  // namespace
+
+int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc)
+{
+    uint32_t ulStored = 0;
+    uint8_t bMethod = 0;
+    return Combine(szFile, ulSize, false, pulCrc, &ulStored, &bMethod);
+}
+
+int CombineCompressed(const char* szFile, uint32_t ulSize, uint32_t* pulCrc, uint32_t* pulStored,
+                      uint8_t* pbMethod)
+{
+    return Combine(szFile, ulSize, true, pulCrc, pulStored, pbMethod);
+}
+
+int AppendZeros(uint16_t unCount)
+{
+    int nHandle = ReopenNewPackage();
+    plat::memset(g_buf, 0, unCount);
+    bool bWritten = nHandle >= 0 && WriteAll(nHandle, g_buf, unCount);
+    if (nHandle >= 0 && CloseNewPackage(nHandle) != 0)
+        bWritten = false;
+    if (!bWritten) {
+        DiscardPackage(-1, kWriteFault, g_szNewPackageName);
+        return COMBINE_IO_ERROR;
+    }
+    return COMBINE_DONE;
+}
+
+int RewriteFileTable(const FILEHEADER* pfh, uint16_t nCount, const unsigned char* pSizes, uint32_t* pulHeadCrc)
+{
+    uint32_t ulSizes = SizeTableBytes(static_cast<uint16_t>(nCount - 1));
+    uint16_t unHead = static_cast<uint16_t>(s_ulPayloadStart);
+    int nHandle = ReopenNewPackage(true);
+    bool bDone = nHandle >= 0 && plat::seek(nHandle, s_ulFileTable) == 0
+                 && WriteAll(nHandle, pfh, static_cast<uint16_t>(nCount * sizeof(FILEHEADER)))
+                 && plat::seek(nHandle, s_ulPayloadStart) == 0
+                 && WriteAll(nHandle, pSizes, static_cast<uint16_t>(ulSizes)) && plat::seek(nHandle, 0) == 0
+                 && plat::read(nHandle, g_buf, unHead) == static_cast<int>(unHead);
+    if (bDone)
+        *pulHeadCrc = plat::crc32(0, g_buf, unHead);
+    if (nHandle >= 0 && CloseNewPackage(nHandle) != 0)
+        bDone = false;
+    if (!bDone) {
+        DiscardPackage(-1, kWriteFault, g_szNewPackageName);
+        return COMBINE_IO_ERROR;
+    }
+    return COMBINE_DONE;
 }
 
 int AppendTrailer(const uint32_t* pulFileCrc, uint16_t nCount, uint32_t ulHeadCrc)

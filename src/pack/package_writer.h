@@ -22,7 +22,9 @@ enum {
 // Writes the head of a new package: the stub "pack.exe", the marker, both
 // counts and both tables (contents are appended by CombineFile). A HEADER_
 // result; on a failed write the incomplete package is removed. For
-// HEADER_DONE *pulHeadCrc is the CRC-32 of all the bytes written.
+// HEADER_DONE *pulHeadCrc is the CRC-32 of all the bytes written. The table
+// of a compressed package (IsCompressedTable) needs a stub with the tag of
+// stub_tag.h (HEADER_BAD_STUB otherwise).
 int CreateHeaderFile(PFILEHEADER pfh, uint16_t nCount, PMYEXEDATA pmed, uint16_t nCmdCount,
                      uint32_t* pulHeadCrc);
 
@@ -30,7 +32,8 @@ enum {
     COMBINE_DONE = 0,
     COMBINE_NO_SOURCE = 1,    // szFile does not open; nothing appended
     COMBINE_NO_PACKAGE = 2,   // the package does not open for appending; it was discarded
-    COMBINE_IO_ERROR = 3      // a read or write failed, or the file has fewer bytes than its record
+    COMBINE_IO_ERROR = 3,     // a read or write failed, or the file has fewer bytes than its record
+    COMBINE_NO_MEMORY = 4     // the compressor's buffers cannot be taken; the package was discarded
 };
 
 // Appends exactly ulSize bytes of szFile, the size its record promises; a
@@ -38,6 +41,24 @@ enum {
 // the CRC-32 of the bytes appended (0 for none). On COMBINE_IO_ERROR the
 // incomplete package was discarded.
 int CombineFile(const char* szFile, uint32_t ulSize, uint32_t* pulCrc);
+
+// CombineFile for a compressed package: the bytes are appended as one
+// deflate stream (*pbMethod METHOD_DEFLATE) unless that is not shorter, and
+// then as they are (METHOD_STORED); *pulStored is the count appended and
+// *pulCrc the CRC-32 of the original bytes.
+int CombineCompressed(const char* szFile, uint32_t ulSize, uint32_t* pulCrc, uint32_t* pulStored,
+                      uint8_t* pbMethod);
+
+// Appends unCount zero bytes (at most TRANSFER_SIZE), the room of the size
+// table until RewriteFileTable fills it. COMBINE_DONE, or COMBINE_IO_ERROR
+// after the package was discarded and one line printed.
+int AppendZeros(uint16_t unCount);
+
+// Writes the file table pfh (nCount records) of a compressed package again
+// over the one CreateHeaderFile wrote, and the size table pSizes at the
+// payload start, then reads the head back for its CRC, *pulHeadCrc.
+// COMBINE_DONE, or COMBINE_IO_ERROR as AppendZeros.
+int RewriteFileTable(const FILEHEADER* pfh, uint16_t nCount, const unsigned char* pSizes, uint32_t* pulHeadCrc);
 
 // Appends the checksum trailer: the nCount file CRCs at pulFileCrc and the
 // head's CRC. COMBINE_DONE, or COMBINE_IO_ERROR after the package was

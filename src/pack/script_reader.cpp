@@ -252,7 +252,35 @@ int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount
     return rc;
 }
 
-int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCount)
+namespace {
+
+// Whether sz is szWord, ignoring the case of a to z.
+bool IsWord(const char* sz, const char* szWord)
+{
+    return plat::strlen(sz) == plat::strlen(szWord) && stristr(sz, szWord) == sz;
+}
+
+// For a key line of a [Package] section: when the text in front of its "="
+// at pEquals holds Compress, sets *pbCompress from the value. READ_REFUSED
+// after one line for a value other than yes or no.
+int ReadCompressKey(char* szLine, char* pEquals, int* pbCompress, const ScriptLines* pLines)
+{
+    *pEquals = '\0';
+    bool bKey = stristr(szLine, "Compress") != nullptr;
+    *pEquals = '=';
+    if (!bKey)
+        return READ_DONE;
+    *pbCompress = IsWord(pEquals + 1, "yes");
+    if (*pbCompress || IsWord(pEquals + 1, "no"))
+        return READ_DONE;
+    plat::eprintf("pack script \"%s\" sets Compress to neither yes nor no on line %u\n", pLines->szIniFile,
+                  pLines->uLine);
+    return READ_REFUSED;
+}
+
+}  // namespace
+
+int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCount, int* pbCompress)
 {
     ScriptLines lines;
     int rc = OpenScript(szIniFile, &lines);
@@ -261,12 +289,18 @@ int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCo
     uint16_t nCapacity = *pnCount;
     uint16_t nCount = 0;
     bool bInCommand = false;      // a command header has been seen
+    bool bInPackage = false;      // the latest header is a [Package] one
+    if (pbCompress != nullptr)
+        *pbCompress = 0;
     PMYEXEDATA pCurrent = nullptr;  // its record, in the filling pass
     char* szTmp = lines.szTmp;
     bool bEnd = false;
     while ((rc = NextPiece(&lines, &bEnd)) == READ_DONE && !bEnd) {
         CutFinalNewline(szTmp);
-        if (IsHeaderShape(szTmp) && stristr(szTmp, "Command") != nullptr) {
+        bool bHeader = IsHeaderShape(szTmp);
+        if (bHeader)
+            bInPackage = stristr(szTmp, "[Package]") != nullptr;
+        if (bHeader && stristr(szTmp, "Command") != nullptr) {
             if (nCount == MAX_COUNT || (pmed != nullptr && nCount >= nCapacity)) {
                 if (pmed == nullptr)
                     ReportTooMany("commands", szIniFile);
@@ -282,10 +316,11 @@ int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCo
             ++nCount;
             continue;
         }
-        if (!bInCommand)
-            continue;
         char* pEquals = plat::strchr(szTmp, '=');
-        if (pEquals == nullptr)
+        if (pEquals != nullptr && bInPackage && pbCompress != nullptr
+            && (rc = ReadCompressKey(szTmp, pEquals, pbCompress, &lines)) != READ_DONE)
+            break;
+        if (!bInCommand || pEquals == nullptr)
             continue;
         const char* szValue = pEquals + 1;
         // The first key found anywhere in the line decides, in this order.

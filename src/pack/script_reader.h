@@ -22,8 +22,15 @@ enum {
 // each file opened for its size (see GetFileHeaderInfo). A READ_ result.
 int HowManyFilesToPack(const char* szIniFile, PFILEHEADER pfh, uint16_t* pnCount);
 // Counts the command sections (pmed null) or also fills pmed with their
-// records. A READ_ result.
-int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCount);
+// records. A READ_ result. Unless pbCompress is null it also reads the
+// [Package] sections (each header-shaped line that holds "[Package]" in any
+// case starts one; it ends at the next header): a line whose text in front
+// of its first "=" holds Compress in any case sets *pbCompress (0 when no
+// such line) from the text behind the "=", 1 for "yes" and 0 for "no" in
+// any case, nothing trimmed; the last one counts. Any other value is
+// READ_REFUSED after a line that names the line. Its lines feed the latest
+// command as every line does: Compress is no command key.
+int HowManyCommandsToPack(const char* szIniFile, PMYEXEDATA pmed, uint16_t* pnCount, int* pbCompress = nullptr);
 
 enum {
     HEADER_INFO_DONE = 0,

@@ -11,7 +11,8 @@
 extern const char g_szPackageName[];  // "KORMIDEX.EXE"
 extern const char g_szStubName[];     // "pack.exe"
 
-enum FileType : uint16_t { ft_ImportantIni = 1, ft_Normal = 2 };
+// ft_SizeTable: record 0 of a compressed package, the size table (size_table.h).
+enum FileType : uint16_t { ft_ImportantIni = 1, ft_Normal = 2, ft_SizeTable = 3 };
 
 enum {
     FILE_NAME_SIZE = 13,   // 8.3 name and its NUL
@@ -38,6 +39,13 @@ typedef struct __attribute__((packed)) _tagMYEXEDATA {
 
 static_assert(sizeof(FILEHEADER) == 19, "FILEHEADER is 19 bytes");
 static_assert(sizeof(MYEXEDATA) == 576, "MYEXEDATA is 576 bytes");
+
+// Whether record *p puts a file into the target: it has a name and bytes.
+// Record 0 of a compressed package (no name) is read, never written.
+inline bool IsWrittenFile(const FILEHEADER* p)
+{
+    return p->ulSize != 0 && p->szFileName[0] != '\0';
+}
 
 // Offset of the payload behind a stub of ulStub bytes with the given counts.
 inline uint32_t PayloadStart(uint32_t ulStub, uint16_t nCount, uint16_t nCmdCount)

@@ -17,9 +17,11 @@ enum {
     OPEN_CREATE = 1,  // write-only; creates an ordinary file or empties it
     OPEN_APPEND = 2,  // write-only; every write lands at the end; fails on a missing file
                       // (on the host also on a link: it is never written through)
-    OPEN_CREATE_NEW = 3  // write-only; creates a new ordinary file; fails when anything
+    OPEN_CREATE_NEW = 3, // write-only; creates a new ordinary file; fails when anything
                          // exists under the name (on the host also a link, dangling or
                          // not: a link is never followed)
+    OPEN_UPDATE = 4      // read and write at the file position; the file is kept as it is;
+                         // fails on a missing file (on the host also on a link)
 };
 
 enum { END_OF_INPUT = -1 };
@@ -243,6 +245,26 @@ void* bufalloc(size_t nSize);
 // ulCrc over unCount bytes at p: start with 0; the result of a chain of
 // calls is the CRC of all the bytes, as zlib's crc32() computes it.
 uint32_t crc32(uint32_t ulCrc, const void* p, uint16_t unCount);
+
+// Whether this build compresses (deflate below does its work); the DOS
+// build does not.
+bool cancompress();
+// Results of deflate().
+enum {
+    DEFLATE_DONE = 0,          // the stream was appended to nTarget
+    DEFLATE_NOT_SMALLER = 1,   // it would not be shorter than the bytes: nothing was written
+    DEFLATE_READ_FAILED = 2,   // a read failed or ended before ulSize bytes
+    DEFLATE_WRITE_FAILED = 3,  // a write failed or fell short
+    DEFLATE_NO_MEMORY = 4,     // the compressor's buffers cannot be taken
+    DEFLATE_UNAVAILABLE = 5    // this build cannot compress
+};
+// Compresses the next ulSize bytes of nSource into one raw deflate stream
+// (32 KiB window), the same bytes for the same input every time, and writes
+// it to nTarget when it is shorter than ulSize: DEFLATE_DONE, *pulStored its
+// length and *pulCrc the CRC-32 (as crc32) of the bytes read. For any other
+// result nothing was written to nTarget and the position of nSource is
+// unknown. Buffers come from the host's own memory and are released.
+int deflate(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, uint32_t* pulStored);
 
 // String and memory functions, the same on every platform.
 size_t strlen(const char* sz);

@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include <zlib.h>
+
 #include "platform/common/console_sink.h"
 #include "platform/platform.h"
 
@@ -95,6 +97,7 @@ struct State {
     std::vector<Event> transcript;
     std::set<void*> blocks;
     int nEmptyReads = 0;
+    bool bCanCompress = true;
 };
 
 State& S()
@@ -349,7 +352,13 @@ void Reset()
     s.transcript.clear();
     s.blocks.clear();  // blocks taken earlier (the transfer buffer) are not tracked
     s.nEmptyReads = 0;
+    s.bCanCompress = true;
     ResetDiskFree();
+}
+
+void SetCanCompress(bool bCan)
+{
+    S().bCanCompress = bCan;
 }
 
 void AddDirectory(const std::string& sPrefix)
@@ -687,6 +696,21 @@ size_t LiveBlocks()
     return S().blocks.size();
 }
 
+std::string RawDeflate(const std::string& sIn)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string sOut(deflateBound(&z, static_cast<uLong>(sIn.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sIn.data()));
+    z.avail_in = static_cast<uInt>(sIn.size());
+    z.next_out = reinterpret_cast<Bytef*>(&sOut[0]);
+    z.avail_out = static_cast<uInt>(sOut.size());
+    ::deflate(&z, Z_FINISH);
+    sOut.resize(z.total_out);
+    deflateEnd(&z);
+    return sOut;
+}
+
 }  // namespace fake
 
 // ---- The backend itself ----
@@ -719,7 +743,7 @@ int open(const char* szPath, int nMode)
     } else if (nMode == OPEN_READ) {
         if (bFile)
             nResult = 0;
-    } else if (nMode == OPEN_APPEND) {
+    } else if (nMode == OPEN_APPEND || nMode == OPEN_UPDATE) {
         if (bFile && !it->second.bReadOnly)
             nResult = 0;
     } else if (nMode == OPEN_CREATE) {
@@ -759,7 +783,7 @@ int read(int nHandle, void* pBuf, uint16_t unCount)
     std::string sPath = h != nullptr ? h->sPath : std::string();
     int nResult = -1;
     long lPos = h != nullptr ? static_cast<long>(h->ulPos) : -1;
-    if (!bFault && h != nullptr && h->nMode == OPEN_READ) {
+    if (!bFault && h != nullptr && (h->nMode == OPEN_READ || h->nMode == OPEN_UPDATE)) {
         auto it = s.files.find(h->sKey);
         if (it != s.files.end()) {
             const std::string& sData = it->second.sData;
@@ -866,6 +890,40 @@ int seek(int nHandle, uint32_t ulOffset)
     }
     fake::Log(fake::OP_SEEK, sPath, -1, static_cast<long>(ulOffset), nResult);
     return nResult;
+}
+
+bool cancompress()
+{
+    return S().bCanCompress;
+}
+
+// zlib at level 9, over this backend's read and write, so that its faults
+// reach the compressor too.
+int deflate(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, uint32_t* pulStored)
+{
+    if (!S().bCanCompress)
+        return DEFLATE_UNAVAILABLE;
+    std::string sIn;
+    while (sIn.size() < ulSize) {
+        char ab[0x8000];
+        size_t nLeft = ulSize - sIn.size();
+        int nRead = plat::read(nSource, ab, static_cast<uint16_t>(std::min<size_t>(nLeft, sizeof ab)));
+        if (nRead <= 0)
+            return DEFLATE_READ_FAILED;
+        sIn.append(ab, static_cast<size_t>(nRead));
+    }
+    std::string sOut = fake::RawDeflate(sIn);
+    if (sOut.size() >= ulSize)
+        return DEFLATE_NOT_SMALLER;
+    for (size_t nDone = 0; nDone < sOut.size();) {
+        uint16_t unPiece = static_cast<uint16_t>(std::min<size_t>(sOut.size() - nDone, 0x8000));
+        if (plat::write(nTarget, sOut.data() + nDone, unPiece) != unPiece)
+            return DEFLATE_WRITE_FAILED;
+        nDone += unPiece;
+    }
+    *pulCrc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(sIn.data()), static_cast<uInt>(sIn.size())));
+    *pulStored = static_cast<uint32_t>(sOut.size());
+    return DEFLATE_DONE;
 }
 
 // Bit by bit, independent of the host's table-driven one.

@@ -42,6 +42,8 @@ int open(const char* szPath, int nMode)
         lRaw = dos::OpenFile(szPath, dos::ACCESS_WRITE);
     else if (nMode == OPEN_CREATE_NEW)
         lRaw = dos::CreateNewFile(szPath);
+    else if (nMode == OPEN_UPDATE)
+        lRaw = dos::OpenFile(szPath, dos::ACCESS_READ_WRITE);
     else
         return -1;
     int nHandle = static_cast<int>(dos::DosResult(lRaw));

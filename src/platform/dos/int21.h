@@ -14,7 +14,7 @@
 namespace dos {
 
 enum { HANDLE_STDIN = 0, HANDLE_STDOUT = 1, HANDLE_STDERR = 2 };
-enum { ACCESS_READ = 0, ACCESS_WRITE = 1 };
+enum { ACCESS_READ = 0, ACCESS_WRITE = 1, ACCESS_READ_WRITE = 2 };
 enum { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
 
 // What int 21h hands back: the carry flag (set: AX holds the error code)

@@ -50,6 +50,9 @@ int open(const char* szPath, int nMode)
     case OPEN_APPEND:
         nFlags = O_WRONLY | O_APPEND | O_NOFOLLOW;
         break;
+    case OPEN_UPDATE:
+        nFlags = O_RDWR | O_NOFOLLOW;
+        break;
     case OPEN_CREATE_NEW:
         // Exclusive creation fails on anything under the name, a link
         // included; the name is taken as written, so its directory is not read.

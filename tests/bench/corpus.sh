@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Gathers the benchmark corpus: files of the kinds a DOS vendor ships
 # (real-mode programs, text, data), copied from installed Debian packages
-# and from the FreeDOS boot floppy of the tests, under 8.3 names, about
-# 2.9 MB in all. Nobody here wrote them. Text files get DOS line ends (CR LF)
-# and gzip-compressed documentation is expanded, as a vendor would ship it;
-# everything else is copied byte for byte. The same package versions give
-# the same bytes: the script prints each file's package, size and SHA-256.
+# and from the FreeDOS boot floppy of the tests, under 8.3 names: 41 files,
+# about 2.2 MB, two 1.44 MB floppies when stored as they are. Nobody here
+# wrote them. Text files get DOS line ends (CR LF) and gzip-compressed
+# documentation is expanded, as a vendor would ship it; everything else is
+# copied byte for byte. The same package versions give the same bytes: the
+# script prints each file's package, size and SHA-256.
 # Usage: tests/bench/corpus.sh OUT-DIR   (OUT-DIR is made; it must not exist)
 set -euo pipefail
 
@@ -52,8 +53,7 @@ files=(
     "ZLIBHIST.TXT gztext /usr/share/doc/zlib1g-dev/changelog.gz"
     "ZLIB.H       text   /usr/include/zlib.h"
     "TRACE.TXT    text   /usr/share/qemu/trace-events-all"
-    # Data: a locale table, keyboard maps, time zones, an image, a manual
-    # in PDF.
+    # Data: a locale table, keyboard maps, time zones, an image.
     "CTYPE.DAT    copy   /usr/lib/locale/C.utf8/LC_CTYPE"
     "DE.KBD       copy   /usr/share/qemu/keymaps/de"
     "FR.KBD       copy   /usr/share/qemu/keymaps/fr"
@@ -64,7 +64,6 @@ files=(
     "NEWYORK.TZ   copy   /usr/share/zoneinfo/America/New_York"
     "TOKYO.TZ     copy   /usr/share/zoneinfo/Asia/Tokyo"
     "LOGO.PNG     copy   /usr/share/pixmaps/debian-logo.png"
-    "CRCDOC.PDF   gzip   /usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz"
 )
 
 package_of() {
@@ -86,7 +85,6 @@ for row in "${files[@]}"; do
         copy) cp "$src" "$out/$name" ;;
         text) sed 's/\r*$/\r/' "$src" >"$out/$name" ;;
         gztext) gzip -dc "$src" | sed 's/\r*$/\r/' >"$out/$name" ;;
-        gzip) gzip -dc "$src" >"$out/$name" ;;
         esac
     fi
     size=$(stat -c %s "$out/$name")

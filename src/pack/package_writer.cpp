@@ -167,6 +167,7 @@ int CompressChunks(int nSource, int nPackage, uint32_t ulSize, uint32_t* pulCrc,
         *pulStored = ulStored;
         return CHUNKS_DONE;
     case plat::DEFLATE_NOT_SMALLER:
+        *pulCrc = 0;
         return plat::seek(nSource, 0) == 0 ? CopyChunks(nSource, nPackage, ulSize, pulCrc) : CHUNKS_READ_FAILED;
     case plat::DEFLATE_READ_FAILED:
         return CHUNKS_READ_FAILED;

@@ -21,6 +21,18 @@ int CheckEntry(const SIZERECORD* psr, uint32_t ulStored)
 
 }  // namespace
 
+uint32_t OriginalSize(const FILEHEADER* pfh, const unsigned char* pSizes, uint16_t i)
+{
+    if (pSizes == nullptr)
+        return pfh[i].ulSize;
+    return i == 0 ? 0 : SizeRecords(pSizes)[i - 1].ulOriginal;
+}
+
+uint8_t StorageMethod(const unsigned char* pSizes, uint16_t i)
+{
+    return pSizes == nullptr || i == 0 ? static_cast<uint8_t>(METHOD_STORED) : SizeRecords(pSizes)[i - 1].bMethod;
+}
+
 bool IsCompressedTable(const FILEHEADER* pfh, uint16_t nCount)
 {
     return nCount != 0 && pfh[0].szFileName[0] == '\0' && pfh[0].ft == ft_SizeTable;

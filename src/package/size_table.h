@@ -38,6 +38,13 @@ inline const SIZERECORD* SizeRecords(const unsigned char* p)
     return reinterpret_cast<const SIZERECORD*>(p + SIZE_SIGNATURE_SIZE);
 }
 
+// The length record i of pfh has once written out: with no size table
+// (pSizes null) its size, else the size table's entry (0 for record 0, the
+// table itself).
+uint32_t OriginalSize(const FILEHEADER* pfh, const unsigned char* pSizes, uint16_t i);
+// How record i is stored: METHOD_STORED without a size table.
+uint8_t StorageMethod(const unsigned char* pSizes, uint16_t i);
+
 // Whether the file table pfh (nCount records) is that of a compressed
 // package: record 0 has an empty name and the type ft_SizeTable.
 bool IsCompressedTable(const FILEHEADER* pfh, uint16_t nCount);

@@ -2,10 +2,12 @@
 
 #include "package/name_rules.h"
 #include "package/records.h"
+#include "package/size_table.h"
 #include "package/transfer.h"
 #include "platform/platform.h"
 #include "unpack/command_runner.h"
 #include "unpack/free_space.h"
+#include "unpack/inflate.h"
 #include "unpack/install_run.h"
 #include "unpack/package_faults.h"
 #include "unpack/package_loader.h"
@@ -39,7 +41,7 @@ int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount
         if (nFound >= nCount - nFrom)
             return UNPACK_DONE;
         uint16_t i = static_cast<uint16_t>(nFrom + nFound);
-        if (pfh[i].ulSize != 0) {
+        if (IsWrittenFile(&pfh[i])) {
             plat::eprintf("\"%s\" already exists; nothing was extracted\n",
                           TargetFilePath(pRun->szPath, pRun->szTargetDir, szFound[0] != '\0' ? szFound
                                                                                             : pfh[i].szFileName));
@@ -50,9 +52,27 @@ int CheckOutputsAreFree(INSTALLRUN* pRun, const FILEHEADER* pfh, uint16_t nCount
     return UNPACK_DONE;
 }
 
+// The result of a copy or inflation of the record szName into szPath, after
+// its line; a failed write is told when the output is closed.
+int StatusOfCopy(int rcCopy, const char* szPath, const char* szName)
+{
+    switch (rcCopy) {
+    case CHUNKS_READ_FAILED:
+        return ReportContentsUnreadable(szPath);
+    case CHUNKS_BAD_STREAM:
+        return ReportFileDamaged(szName);
+    case CHUNKS_NO_MEMORY:
+        plat::eprintf("not enough memory to inflate \"%s\"\n", szName);
+        return UNPACK_NO_MEMORY;
+    default:
+        return UNPACK_DONE;
+    }
+}
+
 // Copies record i's ulSize payload bytes from the package to a new file,
-// carrying *pulCrc on over them unless it is null; an UNPACK_ result.
-int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
+// inflated when the size table pSizes says so, carrying *pulCrc on over the
+// bytes written unless it is null; an UNPACK_ result.
+int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, const unsigned char* pSizes, uint32_t* pulCrc)
 {
     const char* szPath = pRun->szPath;
     // Exclusive creation: whatever appeared since the check, or a link, is
@@ -62,8 +82,11 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
         plat::eprintf("cannot create \"%s\"\n", szPath);
         return UNPACK_CANNOT_CREATE;
     }
-    int rcCopy = CopyChunks(nHandle, nThisHandle, pRun->pfh[i].ulSize, pulCrc);
-    int nStatus = rcCopy == CHUNKS_READ_FAILED ? ReportContentsUnreadable(szPath) : UNPACK_DONE;
+    const FILEHEADER* pfh = pRun->pfh;
+    int rcCopy = StorageMethod(pSizes, i) == METHOD_DEFLATE
+                     ? InflateChunks(nHandle, nThisHandle, pfh[i].ulSize, OriginalSize(pfh, pSizes, i), pulCrc)
+                     : CopyChunks(nHandle, nThisHandle, pfh[i].ulSize, pulCrc);
+    int nStatus = StatusOfCopy(rcCopy, szPath, pfh[i].szFileName);
     if ((CloseOutput(nThisHandle, nullptr) != 0 || rcCopy == CHUNKS_WRITE_FAILED) && nStatus == UNPACK_DONE) {
         plat::eprintf("cannot write \"%s\"\n", szPath);
         nStatus = UNPACK_IO_ERROR;
@@ -73,19 +96,23 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, uint32_t* pulCrc)
 
 // Extracts the records in table order, each checked against its checksum
 // as it passes. A name carried again replaces the file this run made for it
-// earlier.
-int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* pck)
+// earlier. The size table (pSizes, of a compressed package) was read and
+// checked when the package was loaded: its bytes are passed over.
+int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* pck, const unsigned char* pSizes)
 {
     const FILEHEADER* pfh = pRun->pfh;
     for (uint16_t i = 0; i < nCount; ++i) {
-        if (pfh[i].ulSize == 0)
+        if (!IsWrittenFile(&pfh[i])) {
+            if (pfh[i].ulSize != 0 && CopyChunks(nHandle, -1, pfh[i].ulSize) != CHUNKS_DONE)
+                return ReportContentsUnreadable(pfh[i].szFileName);
             continue;
+        }
         for (uint16_t j = 0; j < i; ++j)
-            if (pfh[j].ulSize != 0 && NamesMatch(pfh[j].szFileName, pfh[i].szFileName))
+            if (IsWrittenFile(&pfh[j]) && NamesMatch(pfh[j].szFileName, pfh[i].szFileName))
                 RemoveInTarget(pRun, TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[j].szFileName));
         TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName);
         uint32_t ulCrc = 0;
-        int nStatus = ExtractOne(nHandle, pRun, i, FileCrcSlot(pck, &ulCrc));
+        int nStatus = ExtractOne(nHandle, pRun, i, pSizes, FileCrcSlot(pck, &ulCrc));
         if (nStatus == UNPACK_DONE && !FileMatches(pck, i, ulCrc))
             nStatus = ReportFileDamaged(pfh[i].szFileName);
         if (nStatus != UNPACK_DONE)
@@ -130,7 +157,7 @@ int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* 
     }
     if (nStatus == UNPACK_DONE)
         nStatus = CheckFreeSpace(plan.nToMake == 0 ? pRun->szTargetDir : plan.szExisting, plan.nToMake,
-                                 pRun->pfh, nCount);
+                                 pRun->pfh, nCount, pPkg->pSizes);
     if (nStatus == UNPACK_DONE && plan.nToMake != 0) {
         char* szTargetDir = nullptr;
         nStatus = PrepareTarget(&plan, &szTargetDir, &pRun->made);
@@ -138,7 +165,7 @@ int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* 
             nStatus = TakeTargetDir(pRun, szTargetDir);
     }
     if (nStatus == UNPACK_DONE)
-        nStatus = ExtractAll(pPkg->nHandle, pRun, nCount, &pPkg->ck);
+        nStatus = ExtractAll(pPkg->nHandle, pRun, nCount, &pPkg->ck, pPkg->pSizes);
     ReleaseTargetPlan(&plan);
     return nStatus;
 }

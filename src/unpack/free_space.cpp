@@ -1,5 +1,6 @@
 #include "unpack/free_space.h"
 
+#include "package/size_table.h"
 #include "platform/platform.h"
 #include "unpack/unpack_result.h"
 
@@ -25,19 +26,19 @@ uint16_t FilesWritten(const FILEHEADER* pfh, uint16_t nCount)
 {
     uint16_t n = 0;
     for (uint16_t i = 0; i < nCount; ++i)
-        if (pfh[i].ulSize != 0)
+        if (IsWrittenFile(&pfh[i]))
             ++n;
     return n;
 }
 
 }  // namespace
 
-uint32_t SpaceNeeded(const FILEHEADER* pfh, uint16_t nCount, uint32_t ulCluster)
+uint32_t SpaceNeeded(const FILEHEADER* pfh, uint16_t nCount, uint32_t ulCluster, const unsigned char* pSizes)
 {
     uint32_t ulUnit = ulCluster == 0 ? 1 : ulCluster;
     uint32_t ulTotal = 0;
     for (uint16_t i = 0; i < nCount; ++i)
-        ulTotal = AddCapped(ulTotal, RoundUp(pfh[i].ulSize, ulUnit));
+        ulTotal = AddCapped(ulTotal, RoundUp(OriginalSize(pfh, pSizes, i), ulUnit));
     return ulTotal;
 }
 
@@ -58,7 +59,8 @@ uint32_t EntrySpaceNeeded(uint16_t nFiles, uint16_t nToMake, int bFixed, uint32_
     return bFixed ? ulTotal : AddCapped(ulTotal, RoundUp(ulEntries * DIRECTORY_ENTRY_SIZE, ulUnit));
 }
 
-int CheckFreeSpace(const char* szDir, uint16_t nToMake, const FILEHEADER* pfh, uint16_t nCount)
+int CheckFreeSpace(const char* szDir, uint16_t nToMake, const FILEHEADER* pfh, uint16_t nCount,
+                   const unsigned char* pSizes)
 {
     uint32_t ulFree = 0;
     uint32_t ulCluster = 0;
@@ -73,7 +75,7 @@ int CheckFreeSpace(const char* szDir, uint16_t nToMake, const FILEHEADER* pfh, u
                       static_cast<unsigned long>(ulEntries), static_cast<long>(lFreeEntries));
         return UNPACK_NO_SPACE;
     }
-    uint32_t ulNeeded = AddCapped(SpaceNeeded(pfh, nCount, ulCluster),
+    uint32_t ulNeeded = AddCapped(SpaceNeeded(pfh, nCount, ulCluster, pSizes),
                                   EntrySpaceNeeded(nFiles, nToMake, bFixed, ulCluster));
     if (ulNeeded > ulFree) {
         plat::eprintf("not enough free space for the files under \"%s\": they need %lu bytes,"

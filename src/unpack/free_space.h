@@ -10,9 +10,10 @@
 enum { DIRECTORY_ENTRY_SIZE = 32 };
 
 // Bytes the nCount files of pfh take on a drive whose allocation unit is
-// ulCluster bytes: each size rounded up to whole units, summed; 0xFFFFFFFF
-// when the sum does not fit 32 bits.
-uint32_t SpaceNeeded(const FILEHEADER* pfh, uint16_t nCount, uint32_t ulCluster);
+// ulCluster bytes: each original size (size_table.h: pSizes null for an
+// uncompressed package) rounded up to whole units, summed; 0xFFFFFFFF when
+// the sum does not fit 32 bits.
+uint32_t SpaceNeeded(const FILEHEADER* pfh, uint16_t nCount, uint32_t ulCluster, const unsigned char* pSizes = nullptr);
 
 // Bytes the directory entries of an install take (ulCluster as above; an
 // unknown one, 0, counts bytes): with no level to make, nFiles entries of
@@ -30,6 +31,7 @@ uint32_t EntrySpaceNeeded(uint16_t nFiles, uint16_t nToMake, int bFixed, uint32_
 // entries are fixed in number, its free entries; or when the free space
 // cannot be told (the extraction then reports what goes wrong).
 // UNPACK_NO_SPACE after one line with both figures.
-int CheckFreeSpace(const char* szDir, uint16_t nToMake, const FILEHEADER* pfh, uint16_t nCount);
+int CheckFreeSpace(const char* szDir, uint16_t nToMake, const FILEHEADER* pfh, uint16_t nCount,
+                   const unsigned char* pSizes = nullptr);
 
 #endif

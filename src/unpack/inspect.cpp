@@ -1,7 +1,9 @@
 #include "unpack/inspect.h"
 
+#include "package/size_table.h"
 #include "package/transfer.h"
 #include "platform/platform.h"
+#include "unpack/inflate.h"
 #include "unpack/package_faults.h"
 #include "unpack/package_loader.h"
 #include "unpack/unpack_result.h"
@@ -27,9 +29,22 @@ void Note(int nWritten)
         s_nShown = -1;
 }
 
+// Reads record i's bytes from the file position, inflated when the size
+// table says so, into *pulCrc (of the original bytes); CHUNKS_BAD_STREAM
+// for a damaged stream.
+int CheckRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t* pulCrc)
+{
+    const FILEHEADER* pfh = p->tables.pfh;
+    if (StorageMethod(p->pSizes, i) == METHOD_DEFLATE)
+        return InflateChunks(p->nHandle, -1, pfh[i].ulSize, OriginalSize(pfh, p->pSizes, i), pulCrc);
+    return CopyChunks(p->nHandle, -1, pfh[i].ulSize, pulCrc);
+}
+
 // Reads the head (checked against its CRC when there are checksums), then
 // every file; *pbHead is 1 for a damaged head, *pnDamaged the first damaged
-// file or nCount. UNPACK_DONE or UNPACK_IO_ERROR.
+// file or nCount. The size table of a compressed package was checked when
+// it was loaded and gets no line. UNPACK_DONE, UNPACK_IO_ERROR or
+// UNPACK_NO_MEMORY.
 int CheckAll(const char* szFile, const LOADEDPACKAGE* p, int* pbHead, uint16_t* pnDamaged)
 {
     const PACKAGETABLES* pt = &p->tables;
@@ -38,20 +53,66 @@ int CheckAll(const char* szFile, const LOADEDPACKAGE* p, int* pbHead, uint16_t* 
         return ReportUnreadable(szFile);
     *pbHead = p->ck.bChecksums && rc == HEAD_DAMAGED;
     *pnDamaged = pt->nCount;
+    uint32_t ulAt = pt->ulPayloadStart;
     for (uint16_t i = 0; i < pt->nCount; ++i) {
         const FILEHEADER* pfh = &pt->pfh[i];
         uint32_t ulCrc = 0;
-        if (CopyChunks(p->nHandle, -1, pfh->ulSize, &ulCrc) != CHUNKS_DONE)
+        // A damaged stream may stop anywhere in its bytes.
+        int rcCheck = plat::seek(p->nHandle, ulAt) == 0 ? CheckRecord(p, i, &ulCrc) : CHUNKS_READ_FAILED;
+        ulAt += pfh->ulSize;
+        if (rcCheck == CHUNKS_READ_FAILED)
             return ReportContentsUnreadable(pfh->szFileName);
+        if (rcCheck == CHUNKS_NO_MEMORY) {
+            plat::eprintf("not enough memory to inflate \"%s\"\n", pfh->szFileName);
+            return UNPACK_NO_MEMORY;
+        }
+        bool bGood = rcCheck == CHUNKS_DONE && FileMatches(&p->ck, i, ulCrc);
         const char* szVerdict = "not checked: no checksums";
-        if (p->ck.bChecksums)
-            szVerdict = FileMatches(&p->ck, i, ulCrc) ? "ok" : "damaged";
-        if (!FileMatches(&p->ck, i, ulCrc) && *pnDamaged == pt->nCount)
+        if (p->ck.bChecksums || !bGood)
+            szVerdict = bGood ? "ok" : "damaged";
+        if (!bGood && *pnDamaged == pt->nCount)
             *pnDamaged = i;
-        Note(plat::printf("file \"%s\" %lu bytes: %s\n", pfh->szFileName,
-                          static_cast<unsigned long>(pfh->ulSize), szVerdict));
+        if (p->pSizes == nullptr || i != 0)
+            Note(plat::printf("file \"%s\" %lu bytes: %s\n", pfh->szFileName,
+                              static_cast<unsigned long>(OriginalSize(pt->pfh, p->pSizes, i)), szVerdict));
     }
     return UNPACK_DONE;
+}
+
+// What the files of a compressed package take, as a share of their
+// original bytes in whole percent (rounded down; 100 for no bytes), without
+// passing 32 bits.
+unsigned long Percent(uint32_t ulStored, uint32_t ulOriginal)
+{
+    if (ulOriginal == 0)
+        return 100;
+    if (ulOriginal >= 0x1000000u)
+        return ulStored / (ulOriginal / 100);
+    return static_cast<unsigned long>(ulStored) * 100 / ulOriginal;
+}
+
+// The lines of the files of -L; a compressed package adds each file's
+// stored size and method, and the share of all of them.
+void ListFiles(const LOADEDPACKAGE* p)
+{
+    const PACKAGETABLES* pt = &p->tables;
+    uint32_t ulOriginal = 0;
+    uint32_t ulStored = 0;
+    for (uint16_t i = p->pSizes == nullptr ? 0 : 1; i < pt->nCount; ++i) {
+        const FILEHEADER* pfh = &pt->pfh[i];
+        uint32_t ulSize = OriginalSize(pt->pfh, p->pSizes, i);
+        Note(plat::printf("file \"%s\" %lu bytes", pfh->szFileName, static_cast<unsigned long>(ulSize)));
+        if (p->pSizes != nullptr)
+            Note(plat::printf(", %s %lu bytes",
+                              StorageMethod(p->pSizes, i) == METHOD_DEFLATE ? "deflated to" : "stored in",
+                              static_cast<unsigned long>(pfh->ulSize)));
+        Note(plat::printf("\n"));
+        ulOriginal += ulSize;
+        ulStored += pfh->ulSize;
+    }
+    if (p->pSizes != nullptr)
+        Note(plat::printf("compressed: %lu bytes in %lu (%lu%%)\n", static_cast<unsigned long>(ulOriginal),
+                          static_cast<unsigned long>(ulStored), Percent(ulStored, ulOriginal)));
 }
 
 }  // namespace
@@ -82,9 +143,7 @@ int ListPackage(const char* szFile)
         return nStatus;
     const PACKAGETABLES* pt = &pkg.tables;
     s_nShown = 0;
-    for (uint16_t i = 0; i < pt->nCount; ++i)
-        Note(plat::printf("file \"%s\" %lu bytes\n", pt->pfh[i].szFileName,
-                          static_cast<unsigned long>(pt->pfh[i].ulSize)));
+    ListFiles(&pkg);
     for (uint16_t i = 0; i < pt->nCmdCount; ++i) {
         const MYEXEDATA* p = &pt->pmed[i];
         Note(plat::printf("command %u: disks \"%s\" needs \"%s\" runs \"%s\"\n",

@@ -77,7 +77,7 @@ void RemoveExtracted(INSTALLRUN* pRun)
     while (pRun->nCreated != 0) {
         uint16_t j = static_cast<uint16_t>(pRun->nCreated - 1);
         const char* szPath = TargetFilePath(pRun->szPath, pRun->szTargetDir, pRun->pfh[j].szFileName);
-        if (pRun->pfh[j].ulSize != 0 && RemoveInTarget(pRun, szPath) < 0)
+        if (IsWrittenFile(&pRun->pfh[j]) && RemoveInTarget(pRun, szPath) < 0)
             ReportStays(szPath);
         pRun->nCreated = j;
     }

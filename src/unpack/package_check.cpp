@@ -1,6 +1,7 @@
 #include "unpack/package_check.h"
 
 #include "package/name_rules.h"
+#include "package/size_table.h"
 #include "platform/platform.h"
 #include "unpack/package_faults.h"
 #include "unpack/unpack_result.h"
@@ -34,14 +35,21 @@ int CheckPackageTables(const char* szFile, const PACKAGETABLES* pt, uint32_t ulF
     if (pt->ulPayloadStart > ulFileLength)
         return ReportInvalid(szFile, "it ends inside its own tables");
     uint32_t ulLeft = ulFileLength - pt->ulPayloadStart;
+    // Record 0 of a compressed package is its size table, no file.
+    bool bCompressed = IsCompressedTable(pt->pfh, pt->nCount);
+    uint16_t nAt = 0;
+    if (bCompressed && CheckSizeTable(pt->pfh, pt->nCount, nullptr, &nAt) != SIZES_VALID)
+        return ReportInvalid(szFile, "its size table is damaged (file record 0)");
     for (uint16_t i = 0; i < pt->nCount; ++i) {
         const FILEHEADER* p = &pt->pfh[i];
         // A file named like the package would overwrite it while it is read.
         // Names that would leave the target, reach a device or hide what
         // they are count as damage, wherever the package was made.
-        if (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE)
-            || (p->szFileName[0] != '\0' && CheckSafeName(p->szFileName) != NAME_OK)
-            || (p->ulSize != 0 && p->szFileName[0] == '\0') || NamesMatch(p->szFileName, szFile))
+        bool bFile = i != 0 || !bCompressed;
+        if (bFile
+            && (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE)
+                || (p->szFileName[0] != '\0' && CheckSafeName(p->szFileName) != NAME_OK)
+                || (p->ulSize != 0 && p->szFileName[0] == '\0') || NamesMatch(p->szFileName, szFile)))
             return RefuseRecord(szFile, "file", i, "has no valid file name");
         if (p->ulSize > ulLeft) {
             plat::eprintf("\"%s\" is not a valid package: it is shorter than its file table"

@@ -1,5 +1,6 @@
 #include "unpack/package_loader.h"
 
+#include "package/size_table.h"
 #include "platform/platform.h"
 #include "unpack/package_check.h"
 #include "unpack/package_faults.h"
@@ -56,6 +57,40 @@ int ReadChecksums(const char* szFile, LOADEDPACKAGE* p)
     }
 }
 
+// Reads the size table of a compressed package into p->pSizes and checks
+// it; the file position is 0 afterwards.
+int ReadSizeTable(const char* szFile, LOADEDPACKAGE* p)
+{
+    const PACKAGETABLES* pt = &p->tables;
+    uint16_t unSize = static_cast<uint16_t>(pt->pfh[0].ulSize);
+    p->pSizes = static_cast<unsigned char*>(plat::malloc(unSize));
+    if (p->pSizes == nullptr) {
+        plat::eprintf("not enough memory for the tables of \"%s\"\n", szFile);
+        return UNPACK_NO_MEMORY;
+    }
+    if (plat::seek(p->nHandle, pt->ulPayloadStart) != 0
+        || plat::read(p->nHandle, p->pSizes, unSize) != static_cast<int>(unSize) || plat::seek(p->nHandle, 0) != 0)
+        return ReportUnreadable(szFile);
+    if (!FileMatches(&p->ck, 0, plat::crc32(0, p->pSizes, unSize))) {
+        plat::eprintf("\"%s\" is damaged: the checksum of its size table does not match\n", szFile);
+        return UNPACK_DAMAGED;
+    }
+    uint16_t nRecord = 0;
+    switch (CheckSizeTable(pt->pfh, pt->nCount, p->pSizes, &nRecord)) {
+    case SIZES_VALID:
+        return UNPACK_DONE;
+    case SIZES_BAD_METHOD:
+        plat::eprintf("\"%s\" is not a valid package: file record %u is stored by a method this program"
+                      " cannot read\n",
+                      szFile, static_cast<unsigned>(nRecord));
+        return UNPACK_BAD_PACKAGE;
+    default:
+        plat::eprintf("\"%s\" is not a valid package: its size table is damaged (file record %u)\n", szFile,
+                      static_cast<unsigned>(nRecord));
+        return UNPACK_BAD_PACKAGE;
+    }
+}
+
 // Opens the package whose tables *p holds, checks them against the file
 // and reads the trailer.
 int OpenAndCheck(const char* szFile, LOADEDPACKAGE* p)
@@ -70,6 +105,8 @@ int OpenAndCheck(const char* szFile, LOADEDPACKAGE* p)
     int nStatus = CheckPackageTables(szFile, &p->tables, p->ulLength);
     if (nStatus == UNPACK_DONE)
         nStatus = ReadChecksums(szFile, p);
+    if (nStatus == UNPACK_DONE && IsCompressedTable(p->tables.pfh, p->tables.nCount))
+        nStatus = ReadSizeTable(szFile, p);
     return nStatus;
 }
 
@@ -103,6 +140,8 @@ void ClosePackage(LOADEDPACKAGE* p)
     if (p->nHandle >= 0)
         plat::close(p->nHandle);
     p->nHandle = -1;
+    plat::free(p->pSizes);
+    p->pSizes = nullptr;
 }
 
 void UnloadPackage(LOADEDPACKAGE* p)

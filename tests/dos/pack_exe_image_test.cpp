@@ -103,6 +103,9 @@ TEST_F(PackExeImage, HeaderDescribesTheWholeFile)
     unsigned nHeaderParas = Word(m_s, 8);
     EXPECT_EQ(2u, nHeaderParas);
     EXPECT_EQ(0x1Cu, Word(m_s, 0x18)) << "relocation table offset";
+    // The relocation table is empty, so its place holds the tag by which
+    // pack knows that this stub reads compressed packages.
+    EXPECT_EQ("KXD8", m_s.substr(0x1C, 4));
 }
 
 // DOS loads the entry and the stream, and the minimum allocation adds the

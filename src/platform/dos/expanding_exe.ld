@@ -35,7 +35,9 @@ SECTIONS
         SHORT(0)                                        /* CS, relative to the load segment */
         SHORT(0x1C)                                     /* offset of the (empty) relocation table */
         SHORT(0)                                        /* overlay number */
-        LONG(0)                                         /* pads the header to 32 bytes */
+        BYTE(0x4B) BYTE(0x58) BYTE(0x44) BYTE(0x38)     /* "KXD8": reads compressed packages (pack's
+                                                           stub test); the empty relocation table
+                                                           leaves these bytes to us */
     }
 
     .text 0 : AT(__header_bytes)

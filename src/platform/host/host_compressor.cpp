@@ -67,12 +67,14 @@ int DeflateWhole(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, ui
         ZopfliInitOptions(&opts);
         opts.numiterations = ulSize < kFewIterationsFrom ? 15 : 5;
         ZopfliCompress(&opts, ZOPFLI_FORMAT_DEFLATE, pbIn, ulSize, &pbOut, &nOut);
-        *pulCrc = CrcOf(pbIn, ulSize);
         if (nOut >= ulSize)
             rc = DEFLATE_NOT_SMALLER;
         else if (!WriteAll(nTarget, pbOut, nOut))
             rc = DEFLATE_WRITE_FAILED;
-        *pulStored = static_cast<uint32_t>(nOut);
+        if (rc == DEFLATE_DONE) {
+            *pulCrc = CrcOf(pbIn, ulSize);
+            *pulStored = static_cast<uint32_t>(nOut);
+        }
     }
     ::free(pbOut);
     ::free(pbIn);

@@ -133,8 +133,8 @@ int ReadTables(const char* szIni, int rcFirst, PackTables* pt)
     if (nStatus == EXIT_DONE)
         nStatus = NewTable(szIni, &pFiles, (static_cast<size_t>(pt->nCount) + 1) * sizeof(FILEHEADER));
     pt->pfhBlock = static_cast<PFILEHEADER>(pFiles);
-    pt->pfh = pt->pfhBlock + 1;
     if (nStatus == EXIT_DONE) {
+        pt->pfh = pt->pfhBlock + 1;
         uint16_t nFilled = pt->nCount;
         int rc = HowManyFilesToPack(szIni, pt->pfh, &nFilled);
         nStatus = StatusOfPass(szIni, rc, false, nFilled, pt->nCount);
@@ -231,7 +231,7 @@ int WritePackage(const char* szIni, const PackTables* pt)
     void* pCrcs = nullptr;
     void* pSizes = nullptr;
     int nStatus = NewTable(szIni, &pCrcs, static_cast<size_t>(nRecords) * sizeof(uint32_t));
-    if (nStatus == EXIT_DONE && pt->bCompress) {
+    if (nStatus == EXIT_DONE && pt->bCompress && plat::cancompress()) {
         nStatus = NewTable(szIni, &pSizes, pt->pfh[0].ulSize);
         if (nStatus == EXIT_DONE)
             plat::memcpy(pSizes, g_achSizeSignature, SIZE_SIGNATURE_SIZE);

@@ -187,6 +187,7 @@ int Combine(const char* szFile, uint32_t ulSize, bool bCompress, uint32_t* pulCr
     *pbMethod = METHOD_STORED;
     int rc = COMBINE_DONE;
     const char* szFault = nullptr;  // set when the package must be discarded
+    bool bNoMemory = false;         // the compressor's buffers could not be taken
     const char* szNamed = szFile;
     int nPackage = -1;
     int nHandle = plat::open(szFile, plat::OPEN_READ);
@@ -209,14 +210,16 @@ int Combine(const char* szFile, uint32_t ulSize, bool bCompress, uint32_t* pulCr
         DiscardPackage(-1, kAppendFault, szFile);
         rc = COMBINE_NO_PACKAGE;
     } else {
-        int rcCopy = bCompress && plat::cancompress() ? CompressChunks(nHandle, nPackage, ulSize, pulCrc, pulStored, pbMethod)
-                               : CopyChunks(nHandle, nPackage, ulSize, pulCrc);
+        // A build that cannot compress drops the compressing branch at its link.
+        int rcCopy = bCompress && plat::cancompress()
+                         ? CompressChunks(nHandle, nPackage, ulSize, pulCrc, pulStored, pbMethod)
+                         : CopyChunks(nHandle, nPackage, ulSize, pulCrc);
         if (rcCopy == CHUNKS_READ_FAILED)
             szFault = kReadFault;
         else if (rcCopy == CHUNKS_WRITE_FAILED)
             szFault = kWriteFault;
-        else if (rcCopy != CHUNKS_DONE)
-            szFault = kCompressFault;
+        else if (rcCopy == COMBINE_NO_MEMORY && bCompress && plat::cancompress())
+            bNoMemory = true;
     }
     if (nHandle >= 0)
         plat::close(nHandle);
@@ -227,9 +230,12 @@ int Combine(const char* szFile, uint32_t ulSize, bool bCompress, uint32_t* pulCr
     }
     if (szFault == kWriteFault)
         szNamed = g_szNewPackageName;
-    if (szFault != nullptr) {
+    if (bNoMemory) {
+        DiscardPackage(nPackage, kCompressFault, szFile);
+        rc = COMBINE_NO_MEMORY;
+    } else if (szFault != nullptr) {
         DiscardPackage(nPackage, szFault, szNamed);
-        rc = szFault == kCompressFault ? COMBINE_NO_MEMORY : COMBINE_IO_ERROR;
+        rc = COMBINE_IO_ERROR;
     }
     return rc;
 }

@@ -70,9 +70,9 @@ int StatusOfCopy(int rcCopy, const char* szPath, const char* szName)
 }
 
 // Copies record i's ulSize payload bytes from the package to a new file,
-// inflated when the size table pSizes says so, carrying *pulCrc on over the
+// inflated when its size record *psr says so, carrying *pulCrc on over the
 // bytes written unless it is null; an UNPACK_ result.
-int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, const unsigned char* pSizes, uint32_t* pulCrc)
+int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, const SIZERECORD* psr, uint32_t* pulCrc)
 {
     const char* szPath = pRun->szPath;
     // Exclusive creation: whatever appeared since the check, or a link, is
@@ -83,8 +83,8 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, const unsigned char* p
         return UNPACK_CANNOT_CREATE;
     }
     const FILEHEADER* pfh = pRun->pfh;
-    int rcCopy = StorageMethod(pSizes, i) == METHOD_DEFLATE
-                     ? InflateChunks(nHandle, nThisHandle, pfh[i].ulSize, OriginalSize(pfh, pSizes, i), pulCrc)
+    int rcCopy = psr->bMethod == METHOD_DEFLATE
+                     ? InflateChunks(nHandle, nThisHandle, pfh[i].ulSize, psr->ulOriginal, pulCrc)
                      : CopyChunks(nHandle, nThisHandle, pfh[i].ulSize, pulCrc);
     int nStatus = StatusOfCopy(rcCopy, szPath, pfh[i].szFileName);
     if ((CloseOutput(nThisHandle, nullptr) != 0 || rcCopy == CHUNKS_WRITE_FAILED) && nStatus == UNPACK_DONE) {
@@ -96,24 +96,28 @@ int ExtractOne(int nHandle, INSTALLRUN* pRun, uint16_t i, const unsigned char* p
 
 // Extracts the records in table order, each checked against its checksum
 // as it passes. A name carried again replaces the file this run made for it
-// earlier. The size table (pSizes, of a compressed package) was read and
-// checked when the package was loaded: its bytes are passed over.
-int ExtractAll(int nHandle, INSTALLRUN* pRun, uint16_t nCount, const CHECKSUMS* pck, const unsigned char* pSizes)
+// earlier. The size table of a compressed package (record 0) was checked
+// when the package was loaded; each file's size record is read from it as
+// the file comes.
+int ExtractAll(const LOADEDPACKAGE* pPkg, INSTALLRUN* pRun)
 {
     const FILEHEADER* pfh = pRun->pfh;
-    for (uint16_t i = 0; i < nCount; ++i) {
-        if (!IsWrittenFile(&pfh[i])) {
-            if (pfh[i].ulSize != 0 && CopyChunks(nHandle, -1, pfh[i].ulSize) != CHUNKS_DONE)
-                return ReportContentsUnreadable(pfh[i].szFileName);
+    uint32_t ulAt = pPkg->tables.ulPayloadStart;
+    for (uint16_t i = 0; i < pPkg->tables.nCount; ++i) {
+        uint32_t ulThis = ulAt;
+        ulAt += pfh[i].ulSize;
+        if (!IsWrittenFile(&pfh[i]))
             continue;
-        }
         for (uint16_t j = 0; j < i; ++j)
             if (IsWrittenFile(&pfh[j]) && NamesMatch(pfh[j].szFileName, pfh[i].szFileName))
                 RemoveInTarget(pRun, TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[j].szFileName));
         TargetFilePath(pRun->szPath, pRun->szTargetDir, pfh[i].szFileName);
+        SIZERECORD sr;
+        if (GetSizeRecord(pPkg, i, ulThis, &sr) != 0)
+            return ReportContentsUnreadable(pRun->szPath);
         uint32_t ulCrc = 0;
-        int nStatus = ExtractOne(nHandle, pRun, i, pSizes, FileCrcSlot(pck, &ulCrc));
-        if (nStatus == UNPACK_DONE && !FileMatches(pck, i, ulCrc))
+        int nStatus = ExtractOne(pPkg->nHandle, pRun, i, &sr, FileCrcSlot(&pPkg->ck, &ulCrc));
+        if (nStatus == UNPACK_DONE && !FileMatches(&pPkg->ck, i, ulCrc))
             nStatus = ReportFileDamaged(pfh[i].szFileName);
         if (nStatus != UNPACK_DONE)
             return nStatus;
@@ -143,7 +147,7 @@ int TakeTargetDir(INSTALLRUN* pRun, char* szTargetDir)
 // the files fit the drive, then makes the target's missing levels and
 // extracts every file; an UNPACK_ result. Nothing is made before every
 // check has passed.
-int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* pPkg)
+int PlaceFiles(const char* szTargetPath, const char* szFile, INSTALLRUN* pRun, const LOADEDPACKAGE* pPkg)
 {
     uint16_t nCount = pPkg->tables.nCount;
     TARGETPLAN plan;
@@ -155,9 +159,13 @@ int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* 
         if (nStatus == UNPACK_DONE)
             nStatus = CheckOutputsAreFree(pRun, pRun->pfh, nCount);
     }
+    // A compressed package's original sizes are in its size table.
+    const unsigned char* pSizes = pPkg->bCompressed ? g_buf : nullptr;
+    if (nStatus == UNPACK_DONE && pSizes != nullptr)
+        nStatus = ReadSizeTable(szFile, pPkg);
     if (nStatus == UNPACK_DONE)
         nStatus = CheckFreeSpace(plan.nToMake == 0 ? pRun->szTargetDir : plan.szExisting, plan.nToMake,
-                                 pRun->pfh, nCount, pPkg->pSizes);
+                                 pRun->pfh, nCount, pSizes);
     if (nStatus == UNPACK_DONE && plan.nToMake != 0) {
         char* szTargetDir = nullptr;
         nStatus = PrepareTarget(&plan, &szTargetDir, &pRun->made);
@@ -165,7 +173,7 @@ int PlaceFiles(const char* szTargetPath, INSTALLRUN* pRun, const LOADEDPACKAGE* 
             nStatus = TakeTargetDir(pRun, szTargetDir);
     }
     if (nStatus == UNPACK_DONE)
-        nStatus = ExtractAll(pPkg->nHandle, pRun, nCount, &pPkg->ck, pPkg->pSizes);
+        nStatus = ExtractAll(pPkg, pRun);
     ReleaseTargetPlan(&plan);
     return nStatus;
 }
@@ -182,7 +190,7 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
         run.pfh = pkg.tables.pfh;
         nStatus = CheckHeadBytes(szFile, pkg.nHandle, pkg.tables.ulPayloadStart, &pkg.ck);
         if (nStatus == UNPACK_DONE)
-            nStatus = PlaceFiles(szTargetPath, &run, &pkg);
+            nStatus = PlaceFiles(szTargetPath, szFile, &run, &pkg);
         // Commands run with the package closed.
         ClosePackage(&pkg);
         if (nStatus == UNPACK_DONE)

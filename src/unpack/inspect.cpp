@@ -29,15 +29,18 @@ void Note(int nWritten)
         s_nShown = -1;
 }
 
-// Reads record i's bytes from the file position, inflated when the size
-// table says so, into *pulCrc (of the original bytes); CHUNKS_BAD_STREAM
-// for a damaged stream.
-int CheckRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t* pulCrc)
+// Reads record i's bytes from ulAt, inflated when its size record *psr
+// says so, into *pulCrc (of the original bytes); CHUNKS_BAD_STREAM for a
+// damaged stream.
+int CheckRecord(const LOADEDPACKAGE* p, uint16_t i, const SIZERECORD* psr, uint32_t ulAt, uint32_t* pulCrc)
 {
-    const FILEHEADER* pfh = p->tables.pfh;
-    if (StorageMethod(p->pSizes, i) == METHOD_DEFLATE)
-        return InflateChunks(p->nHandle, -1, pfh[i].ulSize, OriginalSize(pfh, p->pSizes, i), pulCrc);
-    return CopyChunks(p->nHandle, -1, pfh[i].ulSize, pulCrc);
+    uint32_t ulStored = p->tables.pfh[i].ulSize;
+    // A damaged stream may stop anywhere in its bytes.
+    if (plat::seek(p->nHandle, ulAt) != 0)
+        return CHUNKS_READ_FAILED;
+    if (psr->bMethod == METHOD_DEFLATE)
+        return InflateChunks(p->nHandle, -1, ulStored, psr->ulOriginal, pulCrc);
+    return CopyChunks(p->nHandle, -1, ulStored, pulCrc);
 }
 
 // Reads the head (checked against its CRC when there are checksums), then
@@ -53,13 +56,13 @@ int CheckAll(const char* szFile, const LOADEDPACKAGE* p, int* pbHead, uint16_t* 
         return ReportUnreadable(szFile);
     *pbHead = p->ck.bChecksums && rc == HEAD_DAMAGED;
     *pnDamaged = pt->nCount;
-    uint32_t ulAt = pt->ulPayloadStart;
-    for (uint16_t i = 0; i < pt->nCount; ++i) {
+    uint16_t nFirst = p->bCompressed ? 1 : 0;
+    uint32_t ulAt = pt->ulPayloadStart + (p->bCompressed ? pt->pfh[0].ulSize : 0);
+    for (uint16_t i = nFirst; i < pt->nCount; ulAt += pt->pfh[i].ulSize, ++i) {
         const FILEHEADER* pfh = &pt->pfh[i];
+        SIZERECORD sr;
         uint32_t ulCrc = 0;
-        // A damaged stream may stop anywhere in its bytes.
-        int rcCheck = plat::seek(p->nHandle, ulAt) == 0 ? CheckRecord(p, i, &ulCrc) : CHUNKS_READ_FAILED;
-        ulAt += pfh->ulSize;
+        int rcCheck = GetSizeRecord(p, i, ulAt, &sr) == 0 ? CheckRecord(p, i, &sr, ulAt, &ulCrc) : CHUNKS_READ_FAILED;
         if (rcCheck == CHUNKS_READ_FAILED)
             return ReportContentsUnreadable(pfh->szFileName);
         if (rcCheck == CHUNKS_NO_MEMORY) {
@@ -72,9 +75,8 @@ int CheckAll(const char* szFile, const LOADEDPACKAGE* p, int* pbHead, uint16_t* 
             szVerdict = bGood ? "ok" : "damaged";
         if (!bGood && *pnDamaged == pt->nCount)
             *pnDamaged = i;
-        if (p->pSizes == nullptr || i != 0)
-            Note(plat::printf("file \"%s\" %lu bytes: %s\n", pfh->szFileName,
-                              static_cast<unsigned long>(OriginalSize(pt->pfh, p->pSizes, i)), szVerdict));
+        Note(plat::printf("file \"%s\" %lu bytes: %s\n", pfh->szFileName, static_cast<unsigned long>(sr.ulOriginal),
+                          szVerdict));
     }
     return UNPACK_DONE;
 }
@@ -92,27 +94,31 @@ unsigned long Percent(uint32_t ulStored, uint32_t ulOriginal)
 }
 
 // The lines of the files of -L; a compressed package adds each file's
-// stored size and method, and the share of all of them.
-void ListFiles(const LOADEDPACKAGE* p)
+// stored size and method from its size table, and the share of all of them.
+int ListFiles(const char* szFile, const LOADEDPACKAGE* p)
 {
     const PACKAGETABLES* pt = &p->tables;
+    const unsigned char* pSizes = p->bCompressed ? g_buf : nullptr;
+    if (pSizes != nullptr && ReadSizeTable(szFile, p) != UNPACK_DONE)
+        return UNPACK_IO_ERROR;
     uint32_t ulOriginal = 0;
     uint32_t ulStored = 0;
-    for (uint16_t i = p->pSizes == nullptr ? 0 : 1; i < pt->nCount; ++i) {
+    for (uint16_t i = p->bCompressed ? 1 : 0; i < pt->nCount; ++i) {
         const FILEHEADER* pfh = &pt->pfh[i];
-        uint32_t ulSize = OriginalSize(pt->pfh, p->pSizes, i);
+        uint32_t ulSize = OriginalSize(pt->pfh, pSizes, i);
         Note(plat::printf("file \"%s\" %lu bytes", pfh->szFileName, static_cast<unsigned long>(ulSize)));
-        if (p->pSizes != nullptr)
+        if (pSizes != nullptr)
             Note(plat::printf(", %s %lu bytes",
-                              StorageMethod(p->pSizes, i) == METHOD_DEFLATE ? "deflated to" : "stored in",
+                              StorageMethod(pSizes, i) == METHOD_DEFLATE ? "deflated to" : "stored in",
                               static_cast<unsigned long>(pfh->ulSize)));
         Note(plat::printf("\n"));
         ulOriginal += ulSize;
         ulStored += pfh->ulSize;
     }
-    if (p->pSizes != nullptr)
+    if (pSizes != nullptr)
         Note(plat::printf("compressed: %lu bytes in %lu (%lu%%)\n", static_cast<unsigned long>(ulOriginal),
                           static_cast<unsigned long>(ulStored), Percent(ulStored, ulOriginal)));
+    return UNPACK_DONE;
 }
 
 }  // namespace
@@ -143,13 +149,14 @@ int ListPackage(const char* szFile)
         return nStatus;
     const PACKAGETABLES* pt = &pkg.tables;
     s_nShown = 0;
-    ListFiles(&pkg);
-    for (uint16_t i = 0; i < pt->nCmdCount; ++i) {
+    nStatus = ListFiles(szFile, &pkg);
+    for (uint16_t i = 0; nStatus == UNPACK_DONE && i < pt->nCmdCount; ++i) {
         const MYEXEDATA* p = &pt->pmed[i];
         Note(plat::printf("command %u: disks \"%s\" needs \"%s\" runs \"%s\"\n",
                           static_cast<unsigned>(i + 1), p->szDiskName, p->szNeedFiles, p->szCommand));
     }
-    Note(plat::printf("checksums: %s\n", pkg.ck.bChecksums ? "yes" : "no"));
+    if (nStatus == UNPACK_DONE)
+        Note(plat::printf("checksums: %s\n", pkg.ck.bChecksums ? "yes" : "no"));
     UnloadPackage(&pkg);
-    return StatusOfListing(UNPACK_DONE);
+    return StatusOfListing(nStatus);
 }

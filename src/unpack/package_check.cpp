@@ -8,13 +8,6 @@
 
 namespace {
 
-int RefuseRecord(const char* szFile, const char* szKind, unsigned uRecord, const char* szFault)
-{
-    plat::eprintf("\"%s\" is not a valid package: %s record %u %s\n", szFile, szKind, uRecord,
-                  szFault);
-    return UNPACK_BAD_PACKAGE;
-}
-
 // 0 when every item of the comma-separated list szList (empty items are
 // skipped, as the runner skips them) is a safe name.
 int CheckNeededNames(const char* szList)
@@ -39,7 +32,7 @@ int CheckPackageTables(const char* szFile, const PACKAGETABLES* pt, uint32_t ulF
     bool bCompressed = IsCompressedTable(pt->pfh, pt->nCount);
     uint16_t nAt = 0;
     if (bCompressed && CheckSizeTable(pt->pfh, pt->nCount, nullptr, &nAt) != SIZES_VALID)
-        return ReportInvalid(szFile, "its size table is damaged (file record 0)");
+        return ReportBadRecord(szFile, "file", 0, "is no valid size table");
     for (uint16_t i = 0; i < pt->nCount; ++i) {
         const FILEHEADER* p = &pt->pfh[i];
         // A file named like the package would overwrite it while it is read.
@@ -50,7 +43,7 @@ int CheckPackageTables(const char* szFile, const PACKAGETABLES* pt, uint32_t ulF
             && (!FieldIsTerminated(p->szFileName, FILE_NAME_SIZE)
                 || (p->szFileName[0] != '\0' && CheckSafeName(p->szFileName) != NAME_OK)
                 || (p->ulSize != 0 && p->szFileName[0] == '\0') || NamesMatch(p->szFileName, szFile)))
-            return RefuseRecord(szFile, "file", i, "has no valid file name");
+            return ReportBadRecord(szFile, "file", i, "has no valid file name");
         if (p->ulSize > ulLeft) {
             plat::eprintf("\"%s\" is not a valid package: it is shorter than its file table"
                           " says (file record %u)\n",
@@ -64,9 +57,9 @@ int CheckPackageTables(const char* szFile, const PACKAGETABLES* pt, uint32_t ulF
         if (!FieldIsTerminated(p->szDiskName, DISK_NAME_SIZE)
             || !FieldIsTerminated(p->szNeedFiles, NEED_FILES_SIZE)
             || !FieldIsTerminated(p->szCommand, COMMAND_SIZE))
-            return RefuseRecord(szFile, "command", i, "has a text without an end");
+            return ReportBadRecord(szFile, "command", i, "has a text without an end");
         if (CheckNeededNames(p->szNeedFiles) != 0)
-            return RefuseRecord(szFile, "command", i, "names a needed file that is no valid file name");
+            return ReportBadRecord(szFile, "command", i, "names a needed file that is no valid file name");
     }
     return UNPACK_DONE;
 }

@@ -23,8 +23,19 @@ int ReportInvalid(const char* szFile, const char* szWhy)
 
 int ReportHeadDamaged(const char* szFile)
 {
-    plat::eprintf("\"%s\" is damaged: the checksum of its head does not match\n", szFile);
+    return ReportPartDamaged(szFile, "head");
+}
+
+int ReportPartDamaged(const char* szFile, const char* szPart)
+{
+    plat::eprintf("\"%s\" is damaged: the checksum of its %s does not match\n", szFile, szPart);
     return UNPACK_DAMAGED;
+}
+
+int ReportBadRecord(const char* szFile, const char* szKind, unsigned uRecord, const char* szFault)
+{
+    plat::eprintf("\"%s\" is not a valid package: %s record %u %s\n", szFile, szKind, uRecord, szFault);
+    return UNPACK_BAD_PACKAGE;
 }
 
 int ReportFileDamaged(const char* szName)

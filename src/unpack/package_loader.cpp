@@ -1,6 +1,6 @@
 #include "unpack/package_loader.h"
 
-#include "package/size_table.h"
+#include "package/transfer.h"
 #include "platform/platform.h"
 #include "unpack/package_check.h"
 #include "unpack/package_faults.h"
@@ -57,37 +57,29 @@ int ReadChecksums(const char* szFile, LOADEDPACKAGE* p)
     }
 }
 
-// Reads the size table of a compressed package into p->pSizes and checks
-// it; the file position is 0 afterwards.
-int ReadSizeTable(const char* szFile, LOADEDPACKAGE* p)
+// Reads the size table of a compressed package and checks it; the file
+// position is 0 afterwards.
+int CheckSizes(const char* szFile, LOADEDPACKAGE* p)
 {
     const PACKAGETABLES* pt = &p->tables;
-    uint16_t unSize = static_cast<uint16_t>(pt->pfh[0].ulSize);
-    p->pSizes = static_cast<unsigned char*>(plat::malloc(unSize));
-    if (p->pSizes == nullptr) {
-        plat::eprintf("not enough memory for the tables of \"%s\"\n", szFile);
-        return UNPACK_NO_MEMORY;
-    }
-    if (plat::seek(p->nHandle, pt->ulPayloadStart) != 0
-        || plat::read(p->nHandle, p->pSizes, unSize) != static_cast<int>(unSize) || plat::seek(p->nHandle, 0) != 0)
+    p->bCompressed = 1;
+    int nStatus = ReadSizeTable(szFile, p);
+    if (nStatus != UNPACK_DONE)
+        return nStatus;
+    if (plat::seek(p->nHandle, 0) != 0)
         return ReportUnreadable(szFile);
-    if (!FileMatches(&p->ck, 0, plat::crc32(0, p->pSizes, unSize))) {
-        plat::eprintf("\"%s\" is damaged: the checksum of its size table does not match\n", szFile);
-        return UNPACK_DAMAGED;
-    }
+    if (!FileMatches(&p->ck, 0, plat::crc32(0, g_buf, static_cast<uint16_t>(pt->pfh[0].ulSize))))
+        return ReportPartDamaged(szFile, "size table");
     uint16_t nRecord = 0;
-    switch (CheckSizeTable(pt->pfh, pt->nCount, p->pSizes, &nRecord)) {
+    switch (CheckSizeTable(pt->pfh, pt->nCount, g_buf, &nRecord)) {
     case SIZES_VALID:
         return UNPACK_DONE;
     case SIZES_BAD_METHOD:
-        plat::eprintf("\"%s\" is not a valid package: file record %u is stored by a method this program"
-                      " cannot read\n",
-                      szFile, static_cast<unsigned>(nRecord));
-        return UNPACK_BAD_PACKAGE;
+        return ReportBadRecord(szFile, "file", nRecord, "is stored by a method this program cannot read");
+    case SIZES_BAD_SIZE:
+        return ReportBadRecord(szFile, "file", nRecord, "has sizes that its method cannot give");
     default:
-        plat::eprintf("\"%s\" is not a valid package: its size table is damaged (file record %u)\n", szFile,
-                      static_cast<unsigned>(nRecord));
-        return UNPACK_BAD_PACKAGE;
+        return ReportBadRecord(szFile, "file", 0, "is no valid size table");
     }
 }
 
@@ -106,7 +98,7 @@ int OpenAndCheck(const char* szFile, LOADEDPACKAGE* p)
     if (nStatus == UNPACK_DONE)
         nStatus = ReadChecksums(szFile, p);
     if (nStatus == UNPACK_DONE && IsCompressedTable(p->tables.pfh, p->tables.nCount))
-        nStatus = ReadSizeTable(szFile, p);
+        nStatus = CheckSizes(szFile, p);
     return nStatus;
 }
 
@@ -140,8 +132,28 @@ void ClosePackage(LOADEDPACKAGE* p)
     if (p->nHandle >= 0)
         plat::close(p->nHandle);
     p->nHandle = -1;
-    plat::free(p->pSizes);
-    p->pSizes = nullptr;
+}
+
+int ReadSizeTable(const char* szFile, const LOADEDPACKAGE* p)
+{
+    uint16_t unSize = static_cast<uint16_t>(p->tables.pfh[0].ulSize);
+    if (plat::seek(p->nHandle, p->tables.ulPayloadStart) != 0
+        || plat::read(p->nHandle, g_buf, unSize) != static_cast<int>(unSize))
+        return ReportUnreadable(szFile);
+    return UNPACK_DONE;
+}
+
+int GetSizeRecord(const LOADEDPACKAGE* p, uint16_t i, uint32_t ulResume, SIZERECORD* psr)
+{
+    psr->ulOriginal = p->tables.pfh[i].ulSize;
+    psr->bMethod = METHOD_STORED;
+    if (!p->bCompressed || i == 0)
+        return 0;
+    uint32_t ulAt = p->tables.ulPayloadStart + SizeTableBytes(static_cast<uint16_t>(i - 1));
+    if (plat::seek(p->nHandle, ulAt) != 0 || plat::read(p->nHandle, psr, sizeof *psr) != static_cast<int>(sizeof *psr)
+        || plat::seek(p->nHandle, ulResume) != 0)
+        return -1;
+    return 0;
 }
 
 void UnloadPackage(LOADEDPACKAGE* p)

@@ -22,6 +22,12 @@ std::string Pattern(size_t n, uint32_t ulSeed)
     return s;
 }
 
+std::string TaggedStub()
+{
+    std::string s = "MZ" + std::string(26, '\x01') + "KXD8" + "tagged stub";
+    return s;
+}
+
 ::testing::AssertionResult SameBytes(const std::string& strExpected,
                                      const std::string& strActual)
 {

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ namespace e2e {
 using support::Carried;
 using support::Command;
 using support::CommandRecord;
+using support::Compressed;
+using support::CompressedPackage;
+using support::Deflated;
+using support::ZlibDeflate;
+using support::ZlibInflate;
+using support::SizeTable;
+using support::Stored;
 using support::Crc32;
 using support::FileRecord;
 using support::Le16;
@@ -33,6 +41,10 @@ std::string PlaceholderStub();
 
 // n bytes of a fixed pseudo-random pattern; different seeds differ.
 std::string Pattern(size_t n, uint32_t ulSeed);
+
+// A stub that carries the tag of a stub that reads compressed packages:
+// an MZ header whose bytes 1Ch to 1Fh are "KXD8".
+std::string TaggedStub();
 
 // Equal byte strings; on a difference names the first differing offset.
 ::testing::AssertionResult SameBytes(const std::string& strExpected,

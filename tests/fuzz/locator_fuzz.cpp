@@ -45,10 +45,16 @@ void CheckAccepted(const std::vector<FILEHEADER>& files, const std::vector<MYEXE
 {
     fuzz::Require(ulStart <= MAX_PAYLOAD_START, "accepted a payload start past byte 32768");
     uint64_t ullPayload = 0;
-    for (const FILEHEADER& fh : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const FILEHEADER& fh = files[i];
         fuzz::Require(Terminated(fh.szFileName, sizeof fh.szFileName), "accepted a name without its NUL");
         std::string sName = fh.szFileName;
-        fuzz::Require(sName.empty() ? fh.ulSize == 0 : HarmlessName(sName),
+        // Record 0 of a compressed package is its size table: no name, type
+        // 3, 4 bytes and 5 for each record behind it.
+        bool bSizeTable = i == 0 && sName.empty() && fh.ft == 3;
+        if (bSizeTable)
+            fuzz::Require(fh.ulSize == 4 + 5 * (files.size() - 1), "accepted a size table of the wrong length");
+        fuzz::Require(sName.empty() ? fh.ulSize == 0 || bSizeTable : HarmlessName(sName),
                       "accepted a carried name that is not harmless");
         std::string sUpper = sName;
         for (char& c : sUpper)

@@ -13,7 +13,10 @@
 namespace {
 
 using support::Command;
+using support::CompressedPackage;
+using support::Deflated;
 using support::Package;
+using support::Stored;
 
 bool Write(const std::string& sDir, const std::string& sName, const std::string& sBytes)
 {
@@ -32,6 +35,9 @@ std::vector<std::string> Packages()
         Package(sStub, {}, {{"Disk 1,Disk 2", ",NEED2.DAT,,", "go"}}),
         Package(sStub, {{"A.DAT", "a"}, {"user.txt", "carried"}}, {{"", "USER.TXT", "go"}}),
         Package(std::string(2000, 'S'), {{"SETUP.EXE", "MZ setup"}, {"DATA.BIN", std::string(5000, '\x5a')}}, {}),
+        CompressedPackage(sStub, {Deflated("README.TXT", std::string(3000, 'r') + "end"), Stored("A.DAT", "a")},
+                          {{"", "", "RUN"}}),
+        CompressedPackage(sStub, {Stored("EMPTY.DAT", ""), Deflated("DATA.BIN", std::string(70000, '\x5a'))}, {}),
     };
 }
 
@@ -43,6 +49,7 @@ std::vector<std::string> Scripts()
         "[Command2]\nCmdLine=\n",
         "; a comment\n[FILES]\n=A.DAT\n[Options]\nf=B.DAT\n[Run command]\nRunCmdLine=x\n\x1a junk",
         "[Command1]\nCmdNeedFiles=,A.DAT,,README,\nCmdLine=type README\n",
+        "[Package]\nCompress=yes\n[files]\nf=A.DAT\n[Command1]\nCmdLine=go\n",
     };
 }
 

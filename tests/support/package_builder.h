@@ -1,12 +1,14 @@
 // The package layout, built from bytes alone and independently of the
 // program: stub, marker, file count and 19-byte records, command count and
-// 576-byte records, payload, checksum trailer. Tests use it to state what a
+// 576-byte records, payload, checksum trailer; and compressed packages, whose
+// streams zlib makes and reads. Tests use it to state what a
 // package must hold.
 #ifndef TESTS_SUPPORT_PACKAGE_BUILDER_H
 #define TESTS_SUPPORT_PACKAGE_BUILDER_H
 
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,38 @@ std::string Package(const std::string& strStub, const std::vector<Carried>& file
 // The same without the trailer, as packages were before it existed.
 std::string PackageWithoutTrailer(const std::string& strStub, const std::vector<Carried>& files,
                                   const std::vector<Command>& commands);
+
+// A record of a compressed package: its original bytes and how they are
+// carried (bMethod 0: as they are; 8: strStored is a raw deflate stream).
+struct Compressed {
+    std::string strName;
+    std::string strOriginal;
+    uint8_t bMethod;
+    std::string strStored;
+};
+
+// strOriginal as zlib's raw deflate at level 9 gives it, and the record that
+// carries it so (method 8).
+std::string ZlibDeflate(const std::string& strOriginal);
+Compressed Deflated(const std::string& strName, const std::string& strOriginal);
+// A record carried as it is (method 0).
+Compressed Stored(const std::string& strName, const std::string& strOriginal);
+// The bytes of a raw deflate stream inflated by zlib; nullopt when zlib
+// finds it damaged or it does not end where its bytes end.
+std::optional<std::string> ZlibInflate(const std::string& strStream);
+
+// The size table of these records: "KXSZ", then the original size (LE32)
+// and the method of each.
+std::string SizeTable(const std::vector<Compressed>& files);
+
+// A compressed package as the layout states it, built without the program:
+// record 0 (13 NUL bytes, type 3, the size table's length), a record per
+// file with its stored size, the size table (strSizeTable when given, else
+// SizeTable(files)) and the stored bytes as the payload, and the trailer with
+// the CRC of the size table, of each file's original bytes and of the head.
+std::string CompressedPackage(const std::string& strStub, const std::vector<Compressed>& files,
+                              const std::vector<Command>& commands,
+                              const std::optional<std::string>& strSizeTable = std::nullopt);
 
 }  // namespace support
 

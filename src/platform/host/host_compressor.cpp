@@ -1,8 +1,9 @@
 // Raw deflate on the host. Files up to kZopfliLimit bytes are compressed by
-// zopfli, whose exhaustive search gives the shortest streams but costs
-// about a second per MiB at the iterations chosen here; larger files by zlib
-// at level 9, streamed, which is some 50 times faster. Both are
-// deterministic, so the same files give the same package.
+// zopfli, whose search gives streams some 4 to 6 % shorter than zlib's best
+// level but takes 0.5 to 1 s per MiB at one iteration (more iterations gain
+// a few tenths of a percent more, so only small files get them); larger
+// files by zlib at level 9, streamed, which is some 10 times faster again.
+// Both are deterministic, so the same files give the same package.
 #include "platform/platform.h"
 
 #include <stdlib.h>
@@ -16,8 +17,15 @@ namespace {
 
 const uint32_t kChunkSize = 0x8000;
 
-const uint32_t kZopfliLimit = 8u << 20;
-const uint32_t kFewIterationsFrom = 1u << 20;
+const uint32_t kZopfliLimit = 4u << 20;
+
+// Zopfli's iterations for a file of ulSize bytes.
+int Iterations(uint32_t ulSize)
+{
+    if (ulSize < (256u << 10))
+        return 15;
+    return ulSize < (1u << 20) ? 5 : 1;
+}
 
 // Reads ulSize bytes from nSource into pb; false when fewer arrive.
 bool ReadExactly(int nSource, unsigned char* pb, uint32_t ulSize)
@@ -65,7 +73,7 @@ int DeflateWhole(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, ui
     } else {
         ZopfliOptions opts;
         ZopfliInitOptions(&opts);
-        opts.numiterations = ulSize < kFewIterationsFrom ? 15 : 5;
+        opts.numiterations = Iterations(ulSize);
         ZopfliCompress(&opts, ZOPFLI_FORMAT_DEFLATE, pbIn, ulSize, &pbOut, &nOut);
         if (nOut >= ulSize)
             rc = DEFLATE_NOT_SMALLER;

@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string sRoot = argv[1];
-    for (const char* szTarget : {"", "/locator", "/unpack", "/script"})
+    for (const char* szTarget : {"", "/locator", "/unpack", "/script", "/inflate"})
         mkdir((sRoot + szTarget).c_str(), 0777);
     bool bWritten = true;
     int n = 0;
@@ -84,6 +84,19 @@ int main(int argc, char** argv)
                        && Write(sRoot + "/script", "script" + std::to_string(n) + "_" + std::to_string(sHead[0]),
                                 sHead + sScript);
     }
+    // Mode, level and strategy, read size, flipped bit, then the bytes to
+    // deflate (even modes) or the stream itself (odd).
+    const std::string sText = Scripts()[0] + Scripts()[1];
+    const std::string aInflate[] = {
+        std::string("\0\x59\0", 3) + sText,
+        std::string("\x40\x09\1\7\x30\x01", 6) + sText + std::string(3000, 'z'),
+        std::string("\x80\x2b\2\3", 4) + Packages()[4],
+        std::string("\1\3\0\0", 4) + "\x4b\x4c\x4a\x06\x00",
+        std::string("\1\3\0\0", 4) + std::string("\x01\x03\x00\xfc\xff" "abc", 8),
+    };
+    n = 0;
+    for (const std::string& s : aInflate)
+        bWritten = bWritten && Write(sRoot + "/inflate", "inflate" + std::to_string(++n), s);
     if (!bWritten) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", sRoot.c_str());
         return 1;

@@ -28,7 +28,7 @@ mkdir -p "$corpus" "$findings"
 
 failed=0
 total=0
-for name in locator unpack script; do
+for name in locator unpack script inflate; do
     mkdir -p "$corpus/$name"
     log="$findings/$name.log"
     echo "=== fuzz_$name: $seconds s"

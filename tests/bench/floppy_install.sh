@@ -156,7 +156,7 @@ echo "FreeDOS (QEMU), ${#names[@]} files of $total bytes installed from 1.44 MB 
 for set in "${sets[@]}"; do
     mapfile -t disks < <(find "$work/$set" -maxdepth 1 -name 'disk*' | sort -V)
     package=$(stat -c %s "$work/$set/disk1/KORMIDEX.EXE")
-    read_bytes=$(du -cb "${disks[@]}" | tail -n1 | cut -f1)
+    read_bytes=$(find "${disks[@]}" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')
     label=uncompressed
     [ "$set" = deflate ] && label=compressed
     awk -v l="$label" -v n="${#disks[@]}" -v p="$package" -v k="${kept[$set]}" -v t="$(median "${times[$set]}")" \

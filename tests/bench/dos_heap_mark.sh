@@ -4,14 +4,17 @@
 # conventional memory with A5h, the installer runs where KMARK ran (test
 # mode -T, then a whole install into C:\OUT\), and KMARK, loaded there
 # again, lists the runs of A5h that are left. Placed by the program's map
-# (PACK.IMG.map: code size, end of .bss, the heap's start and end), the
-# lowest run inside the heap starts where the highest block the run took
-# ended: below it lies what the tables, the checksums, the size table and
-# the inflater's state took at their peak; the transfer buffer is the top
-# block, 32,770 bytes with its header. (During an install each command is
-# lent the memory from 1 KiB above the highest block it holds then, and
-# DOSBox's shell writes its PSP there; the inflater's block, freed before
-# the commands, lies below that, so the lowest run still marks the peak.)
+# (PACK.IMG.map: code size, end of .bss, the heap's start and end), the run
+# that ends at the transfer buffer (the top block, 32,770 bytes with its
+# header) starts behind the highest byte written below it: with -T, the end
+# of the highest block the tables, the checksums and the inflater's tables
+# took at their peak (blocks are taken first fit from the bottom, and the
+# inflater's input buffer, the last part of its block, is always written).
+# During an install each command is lent the memory from 1 KiB above the
+# blocks held then, and the interpreter writes there too: the figure is
+# the higher of the two (for a compressed package the inflater's block,
+# freed before the commands, is the higher). Runs lower down are parts of
+# blocks that were taken but not written, and the unused stack.
 # For the corpus (tests/bench/corpus.sh, or the files of a folder)
 # packed uncompressed and with `[Package] Compress=yes`. Printed, not asserted.
 # Usage: tests/bench/dos_heap_mark.sh [corpus-dir] [build-dir]
@@ -68,14 +71,14 @@ for set in RAW DEFLATE; do
         [ -s "$f" ] || { echo "no result in $f: the session failed" >&2; exit 1; }
         label="uncompressed" && [ $set = DEFLATE ] && label="compressed"
         mode="-T" && [ $run = I ] && mode="install"
-        low= stack=
+        top= stack=
         while read -r start length; do
             s=$((16#$start - base)) n=$((16#$length))
             [ "$s" -ne "$bss_end" ] || stack=$n
-            [ -n "$low" ] || [ "$s" -lt "$heap_start" ] || [ "$s" -ge "$heap_end" ] || low=$s
+            [ $((s + n)) -ne $((heap_end - 32770)) ] || top=$s
         done < <(tr -d '\r' <"$f")
-        [ -n "$stack" ] && [ -n "$low" ] || { echo "$label $mode: the installer was not loaded where KMARK was" >&2; exit 1; }
-        printf '  %-20s low blocks at their peak %5d bytes (+ transfer buffer 32770 = %5d), never used %5d\n' \
-               "$label $mode" $((low - 2 - heap_start)) $((low - 2 - heap_start + 32770)) $((heap_end - 32770 - low))
+        [ -n "$stack" ] && [ -n "$top" ] || { echo "$label $mode: the installer was not loaded where KMARK was" >&2; exit 1; }
+        printf '  %-20s below the transfer buffer up to %5d bytes (+ 32770 = %5d at the peak), never used %5d\n' \
+               "$label $mode" $((top - 2 - heap_start)) $((top - 2 - heap_start + 32770)) $((heap_end - 32770 - top))
     done
 done

@@ -149,6 +149,7 @@ for _ in $(seq "$runs"); do
     for set in "${sets[@]}"; do times[$set]+="$(install_once "$set") "; done
 done
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+spread() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s..%s", lo, hi }'; }
 
 total=0
 for name in "${names[@]}"; do total=$((total + $(size_of "$name"))); done
@@ -160,10 +161,10 @@ for set in "${sets[@]}"; do
     label=uncompressed
     [ "$set" = deflate ] && label=compressed
     awk -v l="$label" -v n="${#disks[@]}" -v p="$package" -v k="${kept[$set]}" -v t="$(median "${times[$set]}")" \
-        -v r="$read_bytes" 'BEGIN {
+        -v r="$read_bytes" -v sp="$(spread "${times[$set]}")" 'BEGIN {
         printf "  %-12s %d disk(s): package %d bytes with %d files on disk 1, %d bytes on all disks\n", l, n, p, k, r
-        printf "               install %.2f s (%.2f s less the swap waits); a real drive reads the disks in at least %.0f s\n",
-               t, t - 3.2 * (n - 1), r / 46080 }'
+        printf "               install %.2f s (runs %s s; %.2f s less the swap waits); a real drive reads the disks in at least %.0f s\n",
+               t, sp, t - 3.2 * (n - 1), r / 46080 }'
 done
 if [ "${MEMORY:-0}" = 1 ]; then
     for set in "${sets[@]}"; do

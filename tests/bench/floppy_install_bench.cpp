@@ -8,7 +8,8 @@
 // "Disk N", puts DISKN_DIR into B:, waits 3 s (FreeDOS notices a new disk
 // only in a drive idle for about 2 s) and presses Enter. KTICK.COM notes
 // the BIOS tick count before and after the install in C:\TICKS.TXT. With
-// --free, KEAT.COM first leaves only that many paragraphs free. Afterwards
+// --free, KEAT.COM first leaves only that many paragraphs free (a run in
+// which FreeCOM reports "Out of memory" is stopped). Afterwards
 // the files of C: replace C_DIR's; the program prints the installer's
 // ERRORLEVEL and exits 0, or 125 when the run did not end.
 #include <cstdio>
@@ -53,6 +54,12 @@ int main(int argc, char** argv)
                                freedos::Insert('B', sName), freedos::Pause(3000), freedos::Type("\r")});
     }
     options.asStopOn = {"(A)bort", "(R)etry", "general failure"};
+    if (!sFree.empty()) {
+        // With too little memory FreeCOM may start without its strings and
+        // wait for a path: the run has failed then.
+        options.asStopOn.push_back("Out of memory");
+        options.nTimeoutSeconds = 120;
+    }
     std::vector<std::string> asLines;
     if (!sFree.empty())
         asLines.push_back("C:\\KEAT " + sFree);

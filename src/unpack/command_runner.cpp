@@ -1,6 +1,5 @@
 #include "unpack/command_runner.h"
 
-#include "package/name_rules.h"
 #include "platform/platform.h"
 #include "unpack/entry_drives.h"
 #include "unpack/file_copy.h"
@@ -10,33 +9,6 @@
 #include "unpack/unpack_result.h"
 
 namespace {
-
-// Copies the name at position i of szList (empty items skipped), or with
-// bLast the last one when the list is shorter, into szOut, which holds the
-// list; szOut, or null when there is no such name.
-char* NameAt(char* szOut, const char* szList, uint16_t i, bool bLast)
-{
-    const char* pName = nullptr;
-    size_t nName = 0;
-    size_t n = 0;
-    bool bFound = false;
-    for (const char* p; !bFound && (p = NextListItem(&szList, &n)) != nullptr; --i) {
-        pName = p;
-        nName = n;
-        bFound = i == 0;
-    }
-    if (pName == nullptr || (!bFound && !bLast))
-        return nullptr;
-    plat::memcpy(szOut, pName, nName);
-    szOut[nName] = '\0';
-    return szOut;
-}
-
-int NoMemoryForCommands()
-{
-    plat::eprintf("not enough memory to run the commands\n");
-    return UNPACK_NO_MEMORY;
-}
 
 // Runs one line through the interpreter; an UNPACK_ result, after the line
 // that says why the run stops.
@@ -61,60 +33,40 @@ int RunLine(const char* szLine)
 
 }  // namespace
 
-int AskDisk(const char* szStr, uint16_t nNum)
+void AskDisk(const char* pDiskNames, uint16_t nNum)
 {
-    char* pCopy = static_cast<char*>(plat::malloc(plat::strlen(szStr) + 1));
-    if (pCopy == nullptr)
-        return NoMemoryForCommands();
-    plat::printf("Insert disk: %s and press Enter.\n", NameAt(pCopy, szStr, nNum, true));
-    plat::free(pCopy);
-    return UNPACK_DONE;
+    plat::printf("Insert disk: %s and press Enter.\n", ItemAt(pDiskNames, nNum, true));
 }
 
-int CheckNeedFiles(const char* szTargetDir, PMYEXEDATA pmed)
+int CheckNeedFiles(const char* szTargetDir, char* szPath, const char* pCommand)
 {
-    char* data = static_cast<char*>(plat::malloc(plat::strlen(pmed->szNeedFiles) + 1));
-    if (data == nullptr)
-        return NoMemoryForCommands();
+    const char* pNeeded = NeededFiles(pCommand);
     int rc = UNPACK_DONE;
     uint16_t i = 0;
-    char* pTokenFile = NameAt(data, pmed->szNeedFiles, i, false);
-    while (pTokenFile != nullptr) {
-        char* szFile = static_cast<char*>(
-            plat::malloc(plat::strlen(szTargetDir) + plat::strlen(pTokenFile) + 1));
-        if (szFile == nullptr) {
-            rc = NoMemoryForCommands();
-            break;
-        }
-        TargetFilePath(szFile, szTargetDir, pTokenFile);
-        if (FileExists(szFile) >= 0) {
-            plat::free(szFile);
-            pTokenFile = NameAt(data, pmed->szNeedFiles, ++i, false);
+    for (const char* szName; rc == UNPACK_DONE && (szName = ItemAt(pNeeded, i, false)) != nullptr;) {
+        TargetFilePath(szPath, szTargetDir, szName);
+        if (FileExists(szPath) >= 0) {
+            ++i;
             continue;
         }
         // The bare name: copied from the current directory of the current drive.
         // A write that fails (a full disk) is no missing disk: asking for one
         // would not help.
-        if (MyCopyFile(pTokenFile, szFile) == COPY_WRITE_FAILED) {
-            plat::eprintf("cannot write \"%s\"\n", szFile);
+        if (MyCopyFile(szName, szPath) == COPY_WRITE_FAILED) {
+            plat::eprintf("cannot write \"%s\"\n", szPath);
             rc = UNPACK_IO_ERROR;
-        } else if (FileExists(szFile) < 0) {
-            rc = AskDisk(pmed->szDiskName, i);
-            if (rc == UNPACK_DONE && plat::getchar() == plat::END_OF_INPUT) {
+        } else if (FileExists(szPath) < 0) {
+            AskDisk(pCommand, i);
+            if (plat::getchar() == plat::END_OF_INPUT) {
                 plat::eprintf("standard input ended at the disk prompt; no further command was run\n");
                 rc = UNPACK_INPUT_ENDED;
             }
         }
-        plat::free(szFile);
-        if (rc != UNPACK_DONE)
-            break;
     }
-    plat::free(data);
     return rc;
 }
 
-int ExecuteFile(const char* szTargetPath, const char* szTargetDir, PMYEXEDATA pmed,
-                uint16_t nCmdCount)
+int ExecuteFile(const char* szTargetPath, const char* szTargetDir, char* szPath, const RUNTABLES* pTables)
 {
     // Drives change only for a target path that begins with a drive
     // designation; any other path ("", ".\", "SUB\") runs where we are.
@@ -129,15 +81,18 @@ int ExecuteFile(const char* szTargetPath, const char* szTargetDir, PMYEXEDATA pm
     KeepEntryDrives(nCur, szTar[0]);
 
     int rc = RunLine("cls");
-    for (uint16_t i = 0; rc == UNPACK_DONE && i < nCmdCount; ++i) {
+    const char* pCommand = pTables->pText + pTables->nCommands;
+    for (uint16_t i = 0; rc == UNPACK_DONE && i < pTables->nCmdCount; ++i) {
+        const char* szLine = CommandLine(pCommand);
         plat::pollbreak();
-        rc = CheckNeedFiles(szTargetDir, &pmed[i]);
+        rc = CheckNeedFiles(szTargetDir, szPath, pCommand);
         if (rc == UNPACK_DONE && bChangeDrive)
             rc = RunLine(szTar);
         if (rc == UNPACK_DONE)
-            rc = RunLine(pmed[i].szCommand);
+            rc = RunLine(szLine);
         if (rc == UNPACK_DONE && bChangeDrive)
             rc = RunLine(szSor);
+        pCommand = szLine + plat::strlen(szLine) + 1;
     }
     if (rc == UNPACK_DONE)
         rc = RunLine("cls");

@@ -184,6 +184,7 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
 {
     INSTALLRUN run;
     TrackInstall(&run);
+    RUNTABLES tables = {};
     LOADEDPACKAGE pkg;
     int nStatus = LoadPackage(szFile, &pkg);
     if (nStatus == UNPACK_DONE) {
@@ -193,8 +194,11 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
             nStatus = PlaceFiles(szTargetPath, szFile, &run, &pkg);
         // Commands run with the package closed.
         ClosePackage(&pkg);
+        // While commands run the run keeps only what it still needs.
         if (nStatus == UNPACK_DONE)
-            nStatus = ExecuteFile(szTargetPath, run.szTargetDir, pkg.tables.pmed, pkg.tables.nCmdCount);
+            nStatus = KeepRunTables(&run, &pkg, &tables);
+        if (nStatus == UNPACK_DONE)
+            nStatus = ExecuteFile(szTargetPath, run.szTargetDir, run.szPath, &tables);
     }
     // From the final clean-up on, a break no longer changes the outcome.
     plat::holdbreaks();
@@ -205,8 +209,12 @@ int UnpackFiles(const char* szTargetPath, const char* szFile)
     plat::releasedir(run.nTargetDir);
     plat::releasedir(run.made.nBase);
     TrackInstall(nullptr);
-    plat::free(run.szPath);
-    plat::free(const_cast<char*>(run.szTargetDir));
+    // Once the run tables have a block, the run's paths lie in it.
+    if (tables.pBlock == nullptr) {
+        plat::free(run.szPath);
+        plat::free(const_cast<char*>(run.szTargetDir));
+    }
     UnloadPackage(&pkg);
+    ReleaseRunTables(&tables);
     return nStatus;
 }

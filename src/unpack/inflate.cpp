@@ -5,7 +5,7 @@
 namespace {
 
 enum {
-    INPUT_SIZE = 2048,
+    INPUT_SIZE = 1024,
     FAST_BITS = 9,           // the first-level lookup of each code
     MAX_CODE_BITS = 15,
     END_OF_BLOCK = 256,
@@ -13,15 +13,18 @@ enum {
     DISTANCE_CODES = 30,
     WINDOW_MASK = TRANSFER_SIZE - 1,
     MAX_PAST_BYTES = 4,      // zero bytes fed behind the input: more than the bit buffer holds
-    NO_CODE = 0xFFF0         // a lookup entry of no symbol (4095 is a symbol of no code)
+    NO_SYMBOL = 0xFFFF       // a symbol of no code
 };
 
-// A canonical prefix code: the count of codes of each length, the symbols
-// in code order, and a lookup of FAST_BITS bits: each entry is the code
-// that those bits start with, as (symbol << 4) | length, or NO_CODE when
-// that code is longer (or there is none).
+// A canonical prefix code: for each length the count of its codes, the
+// first of them and the index of its symbol among the symbols in code
+// order; and a lookup of FAST_BITS bits, each entry the code that those
+// bits start with as (symbol << 4) | length, or, when that code is longer
+// (or there is none), the bits as a code value shifted left by 4.
 struct TREE {
     uint16_t anCount[MAX_CODE_BITS + 1];
+    uint16_t anFirst[MAX_CODE_BITS + 1];
+    uint16_t anIndex[MAX_CODE_BITS + 1];
     uint16_t anSymbols[288];
     uint16_t anFast[1 << FAST_BITS];
 };
@@ -30,7 +33,7 @@ struct TREE {
 struct TABLES {
     TREE tLiteral;
     TREE tDistance;  // also the code-length code of a dynamic block
-    unsigned char abLengths[288 + DISTANCE_CODES];
+    unsigned char abLengths[288 + 32];
     unsigned char abIn[INPUT_SIZE];
 };
 
@@ -58,6 +61,9 @@ INFLATER s_z;
 
 // The order in which a dynamic block gives the lengths of the code-length code.
 const unsigned char s_abLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+// The least count and the extra bits of the repeat codes 16, 17 and 18 there.
+const unsigned char s_abRepeatBase[3] = {3, 3, 11};
+const unsigned char s_abRepeatBits[3] = {2, 3, 7};
 
 void Fail(int nRc)
 {
@@ -72,7 +78,7 @@ uint16_t AtMost(uint32_t ul, uint16_t unMax)
 
 // Refills the input buffer. Behind the stored bytes, and after a fault, it
 // holds one zero byte.
-void Fill()
+__attribute__((noinline)) void Fill()
 {
     unsigned char* pb = s_z.pt->abIn;
     int nRead = 0;
@@ -100,8 +106,15 @@ __attribute__((noinline)) void Need(uint16_t unNeed)
     while (s_z.unBits < unNeed) {
         if (s_z.pIn == s_z.pInEnd)
             Fill();
-        s_z.ulBits |= static_cast<uint32_t>(*s_z.pIn++) << s_z.unBits;
-        s_z.unBits = static_cast<uint16_t>(s_z.unBits + 8);
+        // Two bytes at a time where the buffer holds them and the bits have room.
+        uint32_t ul = *s_z.pIn++;
+        uint16_t unAdd = 8;
+        if (s_z.unBits <= 16 && s_z.pIn != s_z.pInEnd) {
+            ul |= static_cast<uint32_t>(*s_z.pIn++) << 8;
+            unAdd = 16;
+        }
+        s_z.ulBits |= ul << s_z.unBits;
+        s_z.unBits = static_cast<uint16_t>(s_z.unBits + unAdd);
     }
 }
 
@@ -114,41 +127,40 @@ inline __attribute__((always_inline)) void Drop(uint16_t unCount)
 // The next unCount (at most 16) bits as a number, the first one lowest.
 __attribute__((noinline)) uint16_t Bits(uint16_t unCount)
 {
-    Need(unCount);
+    if (s_z.unBits < unCount)
+        Need(unCount);
     uint16_t un = static_cast<uint16_t>(s_z.ulBits & ((1ul << unCount) - 1));
     Drop(unCount);
     return un;
 }
 
-// The code of t that ulBits (the first bit lowest) start with, among its
-// codes of at most unMax bits, as a lookup entry: the bits one by one
-// against the first code of each length.
-uint16_t Walk(const TREE* t, uint32_t ulBits, uint16_t unMax)
+// Follows the code t from the code value unCode of unLen - 1 bits on,
+// over the bits of ulBits (the first lowest), up to unMax bits: the lookup
+// entry of the code reached, or the code value of unMax bits shifted left
+// by 4 when there is none.
+uint16_t Walk(const TREE* t, uint32_t ulBits, uint16_t unLen, uint16_t unCode, uint16_t unMax)
 {
-    uint16_t unCode = 0;
-    uint16_t unFirst = 0;
-    uint16_t unIndex = 0;
-    for (uint16_t unLen = 1; unLen <= unMax; ++unLen) {
-        unCode = static_cast<uint16_t>(unCode | (ulBits & 1));
+    for (; unLen <= unMax; ++unLen) {
+        unCode = static_cast<uint16_t>((unCode << 1) | (ulBits & 1));
         ulBits >>= 1;
-        uint16_t unCount = t->anCount[unLen];
-        if (unCode < unFirst + unCount)
-            return static_cast<uint16_t>((t->anSymbols[unIndex + unCode - unFirst] << 4) | unLen);
-        unIndex = static_cast<uint16_t>(unIndex + unCount);
-        unFirst = static_cast<uint16_t>((unFirst + unCount) << 1);
-        unCode = static_cast<uint16_t>(unCode << 1);
+        uint16_t unAt = static_cast<uint16_t>(unCode - t->anFirst[unLen]);
+        if (unAt < t->anCount[unLen])
+            return static_cast<uint16_t>((t->anSymbols[t->anIndex[unLen] + unAt] << 4) | unLen);
     }
-    return NO_CODE;
+    return static_cast<uint16_t>(unCode << 4);
 }
 
-// The next symbol of the code t; 4095 when the bits are no code.
+// The next symbol of the code t; NO_SYMBOL when the bits are no code.
 __attribute__((noinline)) uint16_t Decode(const TREE* t)
 {
     if (s_z.unBits < MAX_CODE_BITS)
         Need(MAX_CODE_BITS);
     uint16_t unEntry = t->anFast[s_z.ulBits & ((1u << FAST_BITS) - 1)];
-    if ((unEntry & 15) == 0)
-        unEntry = Walk(t, s_z.ulBits, MAX_CODE_BITS);
+    if ((unEntry & 15) == 0) {
+        unEntry = Walk(t, s_z.ulBits >> FAST_BITS, FAST_BITS + 1, static_cast<uint16_t>(unEntry >> 4), MAX_CODE_BITS);
+        if ((unEntry & 15) == 0)
+            return NO_SYMBOL;
+    }
     Drop(unEntry & 15);
     return static_cast<uint16_t>(unEntry >> 4);
 }
@@ -164,24 +176,27 @@ __attribute__((noinline)) bool Build(TREE* t, const unsigned char* pbLengths, ui
         ++t->anCount[pbLengths[un]];
     t->anCount[0] = 0;
     int nLeft = 1;
-    uint16_t unOffset = 0;
+    uint16_t unCode = 0;
+    uint16_t unIndex = 0;
     for (uint16_t unLen = 1; unLen <= MAX_CODE_BITS; ++unLen) {
         nLeft = 2 * nLeft - t->anCount[unLen];
         if (nLeft < 0)
             return false;
-        anOffset[unLen] = unOffset;
-        unOffset = static_cast<uint16_t>(unOffset + t->anCount[unLen]);
+        unCode = static_cast<uint16_t>((unCode + t->anCount[unLen - 1]) << 1);
+        t->anFirst[unLen] = unCode;
+        t->anIndex[unLen] = anOffset[unLen] = unIndex;
+        unIndex = static_cast<uint16_t>(unIndex + t->anCount[unLen]);
     }
     for (uint16_t un = 0; un < unCount; ++un)
         if (pbLengths[un] != 0)
             t->anSymbols[anOffset[pbLengths[un]]++] = un;
     for (uint16_t un = 0; un < (1u << FAST_BITS); ++un)
-        t->anFast[un] = Walk(t, un, FAST_BITS);
+        t->anFast[un] = Walk(t, un, 1, 0, FAST_BITS);
     return true;
 }
 
 // Writes out the bytes in g_buf, carrying the CRC over them.
-void Flush()
+__attribute__((noinline)) void Flush()
 {
     if (s_z.nRc != CHUNKS_DONE || s_z.unPos == 0)
         return;
@@ -231,7 +246,7 @@ uint16_t Span(uint16_t unCode, uint16_t unShift, uint16_t unBase)
 }
 
 // The codes of a compressed block up to its end.
-void Codes()
+__attribute__((noinline)) void Codes()
 {
     for (;;) {
         uint16_t unSymbol = Decode(&s_z.pt->tLiteral);
@@ -278,7 +293,7 @@ void Codes()
 }
 
 // A stored block: its length and the check of it, then its bytes as they are.
-void Stored()
+__attribute__((noinline)) void Stored()
 {
     Drop(s_z.unBits & 7);
     uint16_t unLen = Bits(16);
@@ -289,62 +304,60 @@ void Stored()
         }
 }
 
-// The code lengths of a dynamic block, read with their own code, and both
-// codes made from them.
-void Dynamic()
+// Makes the literal/length code from the first unLiterals lengths in
+// abLengths and the distance code from the unDistances behind them.
+void MakeCodes(uint16_t unLiterals, uint16_t unDistances)
+{
+    TABLES* pt = s_z.pt;
+    if (!Build(&pt->tLiteral, pt->abLengths, unLiterals) ||
+        !Build(&pt->tDistance, pt->abLengths + unLiterals, unDistances))
+        Fail(CHUNKS_BAD_STREAM);
+}
+
+// The code lengths of a dynamic block, read with their own code (a code
+// that a count beyond 286 or 30 would add is no symbol, as is 286 or 30).
+__attribute__((noinline)) void Dynamic()
 {
     uint16_t unLiterals = static_cast<uint16_t>(Bits(5) + 257);
-    uint16_t unDistances = static_cast<uint16_t>(Bits(5) + 1);
+    uint16_t unTotal = static_cast<uint16_t>(unLiterals + Bits(5) + 1);
     uint16_t unLengthCodes = static_cast<uint16_t>(Bits(4) + 4);
     TABLES* pt = s_z.pt;
     unsigned char* pbLengths = pt->abLengths;
     plat::memset(pbLengths, 0, 19);
     for (uint16_t un = 0; un < unLengthCodes; ++un)
         pbLengths[s_abLengthOrder[un]] = static_cast<unsigned char>(Bits(3));
-    uint16_t unTotal = static_cast<uint16_t>(unLiterals + unDistances);
     uint16_t unDone = 0;
-    if (unLiterals <= 286 && unDistances <= DISTANCE_CODES && Build(&pt->tDistance, pbLengths, 19)) {
+    if (Build(&pt->tDistance, pbLengths, 19)) {
         while (unDone < unTotal) {
-            uint16_t unSymbol = Decode(&pt->tDistance);
-            if (unSymbol < 16) {
-                pbLengths[unDone++] = static_cast<unsigned char>(unSymbol);
-                continue;
-            }
-            uint16_t unRepeated = 0;
-            uint16_t unRun;
-            if (unSymbol == 16) {
-                if (unDone == 0)
+            // 16: the length before 3 to 6 times; 17, 18: 0 3 to 10, 11 to 138 times.
+            uint16_t unValue = Decode(&pt->tDistance);
+            uint16_t unRun = 1;
+            if (unValue >= 16) {
+                uint16_t unRepeat = static_cast<uint16_t>(unValue - 16);
+                if (unRepeat > 2 || (unRepeat == 0 && unDone == 0))
                     break;
-                unRepeated = pbLengths[unDone - 1];
-                unRun = static_cast<uint16_t>(3 + Bits(2));
-            } else if (unSymbol == 17) {
-                unRun = static_cast<uint16_t>(3 + Bits(3));
-            } else if (unSymbol == 18) {
-                unRun = static_cast<uint16_t>(11 + Bits(7));
-            } else {
-                break;
+                unValue = unRepeat == 0 ? pbLengths[unDone - 1] : 0;
+                unRun = static_cast<uint16_t>(s_abRepeatBase[unRepeat] + Bits(s_abRepeatBits[unRepeat]));
+                if (unRun > unTotal - unDone)
+                    break;
             }
-            if (unRun > unTotal - unDone)
-                break;
-            plat::memset(pbLengths + unDone, unRepeated, unRun);
+            plat::memset(pbLengths + unDone, unValue, unRun);
             unDone = static_cast<uint16_t>(unDone + unRun);
         }
     }
-    if (unDone != unTotal || !Build(&pt->tLiteral, pbLengths, unLiterals) ||
-        !Build(&pt->tDistance, pbLengths + unLiterals, unDistances))
+    if (unDone != unTotal)
         Fail(CHUNKS_BAD_STREAM);
+    else
+        MakeCodes(unLiterals, static_cast<uint16_t>(unTotal - unLiterals));
 }
 
 // The codes every fixed block uses.
-void Fixed()
+__attribute__((noinline)) void Fixed()
 {
-    TABLES* pt = s_z.pt;
-    unsigned char* pb = pt->abLengths;
-    for (uint16_t un = 0; un < 288; ++un)
-        pb[un] = un < 144 ? 8 : un < 256 ? 9 : un < 280 ? 7 : 8;
-    Build(&pt->tLiteral, pb, 288);
-    plat::memset(pb, 5, DISTANCE_CODES);
-    Build(&pt->tDistance, pb, DISTANCE_CODES);
+    unsigned char* pb = s_z.pt->abLengths;
+    for (uint16_t un = 0; un < 288 + DISTANCE_CODES; ++un)
+        pb[un] = un < 144 ? 8 : un < 256 ? 9 : un < 280 ? 7 : un < 288 ? 8 : 5;
+    MakeCodes(288, DISTANCE_CODES);
 }
 
 }  // namespace

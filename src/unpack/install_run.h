@@ -10,13 +10,16 @@
 #include <stdint.h>
 
 #include "package/records.h"
+#include "unpack/package_loader.h"
+#include "unpack/run_tables.h"
 #include "unpack/target_dir.h"
 
 struct INSTALLRUN {
     const char* volatile szTargetDir;  // absolute, ends in a separator; null until known
     char* volatile szPath;             // room for szTargetDir and one carried name
-    const FILEHEADER* volatile pfh;
+    const FILEHEADER* volatile pfh;    // names the outputs until pTables does
     volatile uint16_t nCreated;        // records [0, nCreated) of size > 0 may exist now
+    RUNTABLES* volatile pTables;       // once set, its names are the outputs that may exist
     volatile int nOutput;              // the handle being written, or -1
     const char* volatile szCopy;       // the needed-file copy that may exist, or null
     volatile int nTargetDir;           // the held target directory, or -1
@@ -40,6 +43,18 @@ int CloseOutput(int nHandle, const char* szRemove);
 // by its name), through the held directory; without a run (null) by its
 // path. A plat::removein result.
 int RemoveInTarget(const INSTALLRUN* pRun, const char* szPath);
+
+// Once every file of *pPkg is extracted: puts the run tables (run_tables.h)
+// in *pTables in place of the package's tables, which go with its
+// checksums (*pPkg is unloaded), in one block that also takes the target
+// directory and the path buffer of the run, so that what the run keeps
+// while commands run ends as low in the free store as it can; the run's
+// paths are then freed with that block (ReleaseRunTables). The form is
+// built in g_buf first; breaks held, the clean-up takes its names from
+// there and then from the block. UNPACK_DONE, or UNPACK_NO_MEMORY after its
+// line, with the names left in g_buf, which nothing uses before a command
+// runs, and the run's paths where they were.
+int KeepRunTables(INSTALLRUN* pRun, LOADEDPACKAGE* pPkg, RUNTABLES* pTables);
 
 // Removes the extracted files of *pRun, the last created first, each
 // forgotten as it goes (one that is no longer there, a command moved it, is

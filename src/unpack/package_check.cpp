@@ -9,12 +9,13 @@
 namespace {
 
 // 0 when every item of the comma-separated list szList (empty items are
-// skipped, as the runner skips them) is a safe name.
+// skipped, as the runner skips them) is a safe name no longer than a
+// carried one, so that the run's one path buffer holds any path it makes.
 int CheckNeededNames(const char* szList)
 {
     size_t n = 0;
     for (const char* p; (p = NextListItem(&szList, &n)) != nullptr;)
-        if (CheckSafeNameN(p, n) != NAME_OK)
+        if (n >= FILE_NAME_SIZE || CheckSafeNameN(p, n) != NAME_OK)
             return 1;
     return 0;
 }

@@ -176,6 +176,13 @@ char* FullPathOf(const char* szDir, bool* pbNoMemory)
 
 }  // namespace
 
+void MoveMadeLevels(MADELEVELS* pMade, const char* szFrom, char* szTo)
+{
+    LEVELSPAN* pSpan = pMade->pSpan;
+    if (pSpan != nullptr && pSpan->szPath == szFrom)
+        pSpan->szPath = szTo;
+}
+
 void RemoveMadeLevels(MADELEVELS* pMade)
 {
     LEVELSPAN* pSpan = pMade->pSpan;

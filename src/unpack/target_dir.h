@@ -58,6 +58,10 @@ void ReleaseTargetPlan(TARGETPLAN* pPlan);
 // removed again, and *pszTargetDir is null.
 int PrepareTarget(TARGETPLAN* pPlan, char** pszTargetDir, MADELEVELS* pMade);
 
+// The stretch of pMade that lies in szFrom lies in szTo, a copy of it, from
+// now on. Callers hold breaks.
+void MoveMadeLevels(MADELEVELS* pMade, const char* szFrom, char* szTo);
+
 // Removes the levels pMade names, deepest first, those that are not empty
 // staying; the first that cannot be removed for another reason is reported
 // (ReportStays). Uses no free store, so that a break handler may call it;

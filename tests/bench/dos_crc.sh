@@ -3,7 +3,9 @@
 # fixed emulated speed, each installing a package of one 512 KiB file, with the checksum trailer (every byte goes through the CRC, 32 KiB
 # at a time) and without it (the same extraction, no CRC), less an empty
 # session. DOSBox performs the disk I/O itself, so what the emulated
-# processor spends is mostly the program's own work. Printed, not asserted.
+# processor spends is mostly the program's own work; the difference, times
+# the cycles per millisecond, over the bytes, is the CRC's instructions per
+# byte. Printed, not asserted.
 # Usage: tests/bench/dos_crc.sh [build-dir]
 #   CYCLES (default 8000, about a 386DX at 33 MHz in DOSBox's units), RUNS (3),
 #   KIB (file size, default 512)
@@ -36,4 +38,6 @@ awk -v n="$t_none" -v s="$t_sum" -v p="$t_plain" -v c="$cycles" -v k="$kib" 'BEG
     printf "  install with CRC    %.2f s\n  install without CRC %.2f s\n", s, p
     printf "  CRC cost: %.2f s per MiB, %.0f ms per 32 KiB piece; install with CRC = %.2fx without\n",
            (s - p) * 1024 / k, (s - p) * 1000 * 32 / k, s / p
+    # DOSBox runs the set number of instructions per emulated millisecond.
+    printf "  CRC: %.2f emulated instructions per byte\n", (s - p) * c * 1000 / (k * 1024)
 }'

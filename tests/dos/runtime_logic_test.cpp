@@ -8,7 +8,6 @@
 
 #include "platform/dos/command_tail.h"
 #include "platform/dos/heap_arena.h"
-#include "platform/dos/lent_memory.h"
 
 namespace {
 
@@ -169,6 +168,30 @@ TEST_F(HeapArena, TopBlockSitsAboveEveryOtherBlock)
     EXPECT_NE(nullptr, HeapAllocTop(TOP_BLOCK)) << "a freed top block can be taken again";
 }
 
+// A high block (the CRC table) goes right below the top block, above every
+// small block, and leaves nothing behind once freed: the small blocks taken
+// after it stay at the bottom, and what is lent to a command is as before.
+TEST_F(HeapArena, HighBlockSitsBelowTheTopBlockAndLeavesNoHole)
+{
+    uint8_t* pSmall = static_cast<uint8_t*>(HeapAlloc(100));
+    uint8_t* pBuf = static_cast<uint8_t*>(HeapAllocTop(TOP_BLOCK));
+    uint8_t* pHigh = static_cast<uint8_t*>(HeapAllocHigh(1024));
+    ASSERT_NE(nullptr, pSmall);
+    ASSERT_NE(nullptr, pBuf);
+    ASSERT_NE(nullptr, pHigh);
+    EXPECT_EQ(pBuf - 2, pHigh + 1024) << "right below the top block";
+    EXPECT_EQ(pHigh + 1024, HeapLowTop()) << "held like any block but the top block while in use";
+    uint8_t* pLater = static_cast<uint8_t*>(HeapAlloc(200));
+    EXPECT_EQ(pSmall + 100 + 2, pLater) << "a later small block comes from the bottom";
+    HeapFree(pHigh);
+    EXPECT_EQ(pLater + 200, HeapLowTop()) << "nothing of it is held once freed";
+    EXPECT_EQ(pHigh, HeapAllocHigh(1024)) << "taken again at the same place";
+    HeapFree(pHigh);
+    size_t nGap = static_cast<size_t>(pBuf - 2 - (pLater + 200));
+    EXPECT_EQ(pLater + 200 + 2, HeapAlloc(nGap - 2)) << "its room merged with the free space below";
+    EXPECT_EQ(nullptr, HeapAllocHigh(2)) << "no free block left";
+}
+
 // Which call takes a block decides where it goes, never its size: a top
 // block of any size ends with the arena, and a block from HeapAlloc of the
 // same size sits right above the last small block.
@@ -218,8 +241,8 @@ TEST_F(HeapArena, TakingBackLentMemoryRebuildsItWithoutReadingIt)
     const TakeBackCase aCases[] = {
         {"all_came_back", true, -1, -1},
         {"all_came_back_without_the_top_block", false, -1, -1},
-        {"kept_up_to_the_reserve", true, LENT_RESERVE, LENT_RESERVE},
-        {"odd_end_made_even", true, LENT_RESERVE - 1, LENT_RESERVE - 2},
+        {"kept_some_way_up", true, 1024, 1024},
+        {"odd_end_made_even", true, 1023, 1022},
         {"kept_into_the_top_block", true, 30000, -2},
         {"too_little_for_a_free_block", true, 2, 0},
         {"nothing_kept", false, 0, 0},

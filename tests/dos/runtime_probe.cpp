@@ -24,8 +24,13 @@
 //   RTPROBE BREAK       int 23h with a break function set: it ends the program
 //   RTPROBE CPU         the processor check of the entry, given the flags
 //                       of each processor
+//   RTPROBE CRC         crc32 over a pattern (s_aCrcRows), the free memory a
+//                       command sees before and after, and the rows again
+//                       after a command that fills its memory (SCRIBBLE.COM)
+//                       and with the free store full
 //   RTPROBE ERRTO f cmd runs cmd through system() with standard error in f
 //   RTPROBE EXIT n      ends with exit status n
+#include "platform/dos/crc_table.h"
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 
@@ -524,6 +529,78 @@ int ProbeCpu()
     return 0;
 }
 
+// Rows of RTPROBE CRC, as runtime_probe_test.cpp lists them: a run of
+// the pattern from unStart, of unLength bytes, in calls of unPiece bytes
+// (0: one call).
+struct CRCROW {
+    uint16_t unStart;
+    uint16_t unLength;
+    uint16_t unPiece;
+};
+
+const CRCROW s_aCrcRows[] = {
+    {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}, {0, 5, 0}, {0, 7, 0}, {0, 8, 0}, {0, 9, 0},
+    {1, 4, 0}, {1, 13, 0}, {3, 6, 0}, {0, 40003, 0}, {1, 40002, 0}, {0, 40003, 4}, {0, 1000, 5},
+    {1, 40002, 32768}, {7, 3, 1},
+};
+
+enum { CRC_PATTERN = 40003 };
+
+// Byte n of the pattern, as runtime_probe_test.cpp makes it.
+uint8_t PatternByte(uint16_t n)
+{
+    return static_cast<uint8_t>(n * 29u + n / 251u);
+}
+
+// CrcBytes called directly with the upper halves of its registers set, as
+// a compiled caller may leave them.
+uint32_t CrcWithDirtyRegisters(const uint8_t* pb, uint16_t unCount)
+{
+    uint32_t ul = 0;
+    uint32_t ulPointer = 0xA5A50000u | reinterpret_cast<uintptr_t>(pb);
+    uint32_t ulCount = 0x5A5A0000u | unCount;
+    __asm__ volatile("calll CrcBytes"
+                     : "+a"(ul), "+d"(ulPointer), "+c"(ulCount)
+                     : "b"(0xFFFF0000u), "S"(0x12340000u), "D"(0x43210000u)
+                     : "memory", "cc");
+    return ul;
+}
+
+void ShowCrcRows(const char* szPhase, const uint8_t* pb)
+{
+    for (const CRCROW& row : s_aCrcRows) {
+        uint32_t ul = 0;
+        uint16_t unDone = 0;
+        do {
+            uint16_t unLeft = static_cast<uint16_t>(row.unLength - unDone);
+            uint16_t un = row.unPiece != 0 && row.unPiece < unLeft ? row.unPiece : unLeft;
+            ul = plat::crc32(ul, pb + row.unStart + unDone, un);
+            unDone = static_cast<uint16_t>(unDone + un);
+        } while (unDone < row.unLength);
+        printf("%s %u %u %u %lu\n", szPhase, row.unStart, row.unLength, row.unPiece, static_cast<unsigned long>(ul));
+    }
+    printf("%s dirty registers %lu\n", szPhase, static_cast<unsigned long>(CrcWithDirtyRegisters(pb + 1, CRC_PATTERN - 1)));
+}
+
+int ProbeCrc()
+{
+    uint8_t* pb = static_cast<uint8_t*>(plat::malloc(CRC_PATTERN));
+    if (pb == nullptr)
+        return 1;
+    for (uint16_t n = 0; n < CRC_PATTERN; ++n)
+        pb[n] = PatternByte(n);
+    Show("command before", plat::system("RTPROBE FREE>>F.TXT"));
+    ShowCrcRows("first", pb);
+    Show("command after", plat::system("RTPROBE FREE>>F.TXT"));
+    Show("scribbling command", plat::system("SCRIBBLE.COM"));
+    ShowCrcRows("again", pb);
+    Show("command after again", plat::system("RTPROBE FREE>>F.TXT"));
+    FillHeapWithSmallBlocks();
+    Show("free store full", plat::malloc(2) == nullptr);
+    ShowCrcRows("full", pb);
+    return 0;
+}
+
 // The runtime's create (3Ch), then int 21h 46h force duplicate: BX =
 // handle, CX = 2, so that handle 2 becomes the file.
 int ErrorsTo(const char* szPath)
@@ -594,6 +671,8 @@ int main(int argc, char** argv)
         return ProbeBreak();
     if (plat::strcmp(szWhat, "CPU") == 0)
         return ProbeCpu();
+    if (plat::strcmp(szWhat, "CRC") == 0)
+        return ProbeCrc();
     if (plat::strcmp(szWhat, "ERRTO") == 0 && argc > 3)
         return ProbeErrorsTo(argc, argv);
     if (plat::strcmp(szWhat, "EXIT") == 0 && argc > 2)

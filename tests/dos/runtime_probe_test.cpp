@@ -3,8 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "dosbox_runner.h"
+#include "support/package_builder.h"
 
 namespace {
+
+// SCRIBBLE.COM: fills the whole 64 KiB it is loaded into with 55h, from
+// behind its code up to its stack.
+std::string ScribbleCom()
+{
+    return std::string("\xBF\x20\x01\xB9\xDE\xFE"  // mov di,120h; mov cx,0FEDEh
+                       "\xB0\x55\xFC\xF3\xAA"        // mov al,55h; cld; rep stosb
+                       "\xB8\x00\x4C\xCD\x21",       // mov ax,4C00h; int 21h
+                       16);
+}
 
 struct ProbeRun {
     dosbox::DosboxResult result;
@@ -421,10 +432,7 @@ TEST(RuntimeProbe, TransferBufferIsLentToCommandsAndMayBeLost)
     c.Write("TSR.COM", std::string("\xB4\x48\xBB\x01\x00\xCD\x21"   // mov ah,48h; mov bx,1; int 21h
                                    "\xB8\x00\x31\xBA\x10\x00\xCD\x21",  // mov ax,3100h; mov dx,10h; int 21h
                                    15));
-    c.Write("SCRIBBLE.COM", std::string("\xBF\x20\x01\xB9\xDE\xFE"  // mov di,120h; mov cx,0FEDEh
-                                        "\xB0\x55\xFC\xF3\xAA"        // mov al,55h; cld; rep stosb
-                                        "\xB8\x00\x4C\xCD\x21",       // mov ax,4C00h; int 21h
-                                        16));
+    c.Write("SCRIBBLE.COM", ScribbleCom());
     ProbeRun run = RunProbe(c, "LEND");
     ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
     EXPECT_EQ("buffer 1\r\n"
@@ -441,6 +449,52 @@ TEST(RuntimeProbe, TransferBufferIsLentToCommandsAndMayBeLost)
               run.sOut);
     EXPECT_EQ("after\r\n", c.Read("S.TXT"));
     EXPECT_EQ(0, run.nStatus);
+}
+
+// crc32 against a bitwise CRC on the host, over runs of a pattern: lengths
+// around the four bytes of the loop's turn, odd starts, a run longer than
+// 32 KiB, chained calls (pieces of 1, 4, 5 and 32,768 bytes). The rows are
+// computed once with the table just built, again after a command that
+// filled all the memory it was lent (where the table was), and once more
+// with the free store full, so that the table has no room there. The
+// table is not held while a command runs: a command sees as much free
+// memory before the first CRC as after it.
+TEST(RuntimeProbe, Crc32MatchesTheZipCrcAcrossCommandsAndWithoutRoom)
+{
+    KORM_REQUIRE_DOSBOX();
+    struct Row {
+        unsigned nStart, nLength, nPiece;
+    };
+    const Row aRows[] = {
+        {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}, {0, 5, 0}, {0, 7, 0}, {0, 8, 0}, {0, 9, 0},
+        {1, 4, 0}, {1, 13, 0}, {3, 6, 0}, {0, 40003, 0}, {1, 40002, 0}, {0, 40003, 4}, {0, 1000, 5},
+        {1, 40002, 32768}, {7, 3, 1},
+    };
+    std::string sPattern;
+    for (unsigned n = 0; n < 40003; ++n)
+        sPattern += static_cast<char>(n * 29u + n / 251u);
+    auto Rows = [&](const std::string& sPhase) {
+        std::string s;
+        for (const Row& row : aRows) {
+            uint32_t ul = support::Crc32(sPattern.substr(row.nStart, row.nLength));
+            s += sPhase + " " + std::to_string(row.nStart) + " " + std::to_string(row.nLength) + " "
+                 + std::to_string(row.nPiece) + " " + std::to_string(ul) + "\r\n";
+        }
+        return s + sPhase + " dirty registers " + std::to_string(support::Crc32(sPattern.substr(1))) + "\r\n";
+    };
+    dosbox::DosFolder c;
+    c.Write("SCRIBBLE.COM", ScribbleCom());
+    ProbeRun run = RunProbe(c, "CRC");
+    ASSERT_TRUE(run.result.bFinished) << run.result.sLog;
+    EXPECT_EQ("command before 0\r\n" + Rows("first") + "command after 0\r\nscribbling command 0\r\n" + Rows("again")
+                  + "command after again 0\r\nfree store full 1\r\n" + Rows("full"),
+              run.sOut);
+    EXPECT_EQ(0, run.nStatus);
+    std::string sFree = c.Exists("F.TXT") ? c.Read("F.TXT") : "";
+    size_t nLine = sFree.find("\r\n");
+    ASSERT_NE(std::string::npos, nLine) << sFree;
+    std::string sFirst = sFree.substr(0, nLine + 2);
+    EXPECT_EQ(sFirst + sFirst + sFirst, sFree) << "the free memory a command sees changed once the table was built";
 }
 
 // The decision of the entry's processor check, given what each processor

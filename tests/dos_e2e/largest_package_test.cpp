@@ -1,8 +1,8 @@
 // The largest packages that PACK.EXE as stub allows, installed inside DOS:
 // the most commands with no file, and one command with the most files.
 // The counts come from the stub's size and the 32,768-byte head, so they
-// follow the program as it grows or shrinks. Each install also shows what
-// the installer holds while a command runs with tables that large.
+// follow the program as it grows or shrinks. Each install also measures
+// what the installer holds while a command runs with tables that large.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,10 @@ using Names = std::vector<std::string>;
 using scenario::CrLf;
 
 enum { MAX_PAYLOAD_START = 32768, MARKER_AND_COUNTS = 25, FILE_RECORD = 19, COMMAND_RECORD = 576 };
+
+// While a command runs the installer keeps the extracted names and the
+// command texts compactly, not its tables.
+enum { MOST_HELD_WHILE_A_COMMAND_RUNS = 40960 };
 
 struct Shape {
     const char* szName;
@@ -170,11 +174,13 @@ TEST_P(LargestPackageInDos, InstallsAndRemovesWhatItExtracted)
         EXPECT_EQ(Names{}, c.List(sTag)) << "every extracted file removed";
         long nInPackage = FreeBytes(c.Exists(sTag + ".MEM") ? c.Read(sTag + ".MEM") : "");
         ASSERT_GT(nInPackage, 0) << r.sLog;
+        long nHeld = nAlone - nInPackage;
         std::printf("%s: stub %ld bytes, %ld files, %ld commands; free for a command: %ld alone, %ld run by the "
-                    "installer; held %ld bytes\n",
+                    "installer; held %ld of at most %d bytes\n",
                     scenario::MachineName(GetParam()).c_str(), nStub, counts.nFiles, counts.nCommands, nAlone,
-                    nInPackage, nAlone - nInPackage);
-        EXPECT_GT(nAlone - nInPackage, 0);
+                    nInPackage, nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS);
+        EXPECT_GT(nHeld, 0);
+        EXPECT_LE(nHeld, MOST_HELD_WHILE_A_COMMAND_RUNS);
     }
 }
 

@@ -18,7 +18,7 @@ using scenario::CrLf;
 enum { MOST_HELD_WHILE_A_COMMAND_RUNS = 36864 };
 
 // KEAT.COM leaves this many paragraphs free (100 KiB): the installer loads
-// (about 87 KiB) and lends its transfer buffer to the command, which leaves
+// (about 88 KiB) and lends its transfer buffer to the command, which leaves
 // about 70 KiB for FreeCOM, whose exec needs about 81 KiB.
 const char* const kLowMemoryParagraphs = "6400";
 

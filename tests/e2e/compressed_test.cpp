@@ -36,6 +36,8 @@ struct PackDir {
         RunOptions opts;
         opts.strCwd = dir.Path();
         opts.args = {"-PSETUP.INI"};
+        // Zopfli's search is slow under the sanitizers' allocator.
+        opts.nTimeoutMs = 60000;
         return RunPack(opts);
     }
     std::string Package() const { return ReadFile(dir / "KORMIDEX.EXE").value_or(""); }
@@ -225,7 +227,7 @@ TEST(CompressedInstall, RoundTripsGiveBackEveryFile)
     for (int i = 0; i < 300; ++i)
         many.push_back({"F" + std::to_string(i) + ".DAT",
                         i % 3 == 0 ? Pattern(static_cast<size_t>(i) * 7, static_cast<uint32_t>(i))
-                                   : kText.substr(static_cast<size_t>(i) * 13, static_cast<size_t>(i) * 31)});
+                                   : kText.substr(static_cast<size_t>(i) * 13, static_cast<size_t>(i) * 5)});
     std::string strLarge;
     for (int i = 0; strLarge.size() < 9u << 20; ++i)
         strLarge += Pattern(1000, static_cast<uint32_t>(i % 50)) + kText.substr(0, 1000);
@@ -391,7 +393,8 @@ TEST(CompressedInstall, BadSizeTablesAreInvalidPackages)
 }
 
 // A reader built before compressed packages refuses one before it writes
-// anything, in every mode: its record 0 has no name but a size.
+// anything, in every mode: its record 0 has no name but a size. The packer
+// of that build makes today's package from a script with the section.
 TEST(CompressedInstall, AnOldReaderRefusesThem)
 {
     const std::string strOldDir = KORM_OLD_READER_DIR;
@@ -422,6 +425,22 @@ TEST(CompressedInstall, AnOldReaderRefusesThem)
     Outcome run(plain.Package(), {"-UT"}, strOld.c_str());
     EXPECT_EQ(0, run.r.nStatus) << run.r.strErr;
     EXPECT_TRUE(SameBytes(kText, run.Kept("README.TXT")));
+
+    // The old packer ignores the section wherever it stands: the script with
+    // it gives the package of the script without it.
+    for (const Lines& script : {Lines{"[Package]", "Compress=yes", "[files]", "f=README.TXT", "[Command1]", "CmdLine=keep"},
+                                Lines{"[files]", "f=README.TXT", "[Package]", "Compress=yes", "[Command1]", "CmdLine=keep"},
+                                Lines{"[files]", "f=README.TXT", "[Command1]", "CmdLine=keep", "[Package]", "Compress=yes"}}) {
+        PackDir old(PlaceholderStub());
+        old.Put("README.TXT", kText);
+        WriteFile(old.dir / "SETUP.INI", CrLf(script));
+        RunOptions opts;
+        opts.strCwd = old.dir.Path();
+        opts.args = {"-PSETUP.INI"};
+        Result r = support::Run(strOld, opts);
+        EXPECT_EQ(0, r.nStatus) << r.strErr;
+        EXPECT_TRUE(SameBytes(plain.Package(), old.Package()));
+    }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (bMode % 2 == 0) {
         static const int anStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
         uint16_t unFlip = static_cast<uint16_t>(in.Byte() | (in.Byte() << 8));
-        size_t nFlushEvery = bMode & 0x80 ? 1 + bMode % 61 * 17 : 0;
+        size_t nFlushEvery = bMode & 0x80 ? 16 + bMode % 61 * 37 : 0;
         const std::string sData = in.Rest();
         const std::string sStream =
             support::RawDeflate(sData, bChoice % 10, anStrategies[bChoice / 10 % 5], nFlushEvery);

@@ -49,7 +49,7 @@ std::vector<std::string> Scripts()
         "[Command2]\nCmdLine=\n",
         "; a comment\n[FILES]\n=A.DAT\n[Options]\nf=B.DAT\n[Run command]\nRunCmdLine=x\n\x1a junk",
         "[Command1]\nCmdNeedFiles=,A.DAT,,README,\nCmdLine=type README\n",
-        "[Package]\nCompress=yes\n[files]\nf=A.DAT\n[Command1]\nCmdLine=go\n",
+        "[Package]\nCompress=yes\n[files]\nf=A.DAT\nf=TEXT.TXT\n[Command1]\nCmdLine=go\n",
     };
 }
 

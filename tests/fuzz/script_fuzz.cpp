@@ -1,12 +1,15 @@
 // Pack mode on any script text, with one fault of the platform chosen by
 // the first two bytes. A refusal leaves the earlier package as it was; a
 // package that is written is one that unpack mode accepts, carrying every
-// listed file's bytes under a DOS 8.3 name, with a checksum trailer that
-// holds.
+// listed file's bytes under a DOS 8.3 name (deflated or as they are when the
+// script asks for compression, which the stub's tag allows), with a checksum
+// trailer that holds.
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "MAINUNIT/exit_status.h"
 #include "MAINUNIT/pack_mode.h"
@@ -25,7 +28,9 @@ const char kPackage[] = "KORMIDEX.EXE";
 const char kNewPackage[] = "KORMIDEX.$$$";
 const char kOldPackage[] = "an earlier package";
 const char* const kListed[][2] = {{"A.DAT", "first file"}, {"B.DAT", ""}, {"README", "read me\r\n"},
-                                  {"SETUP.EXE", "MZ setup"}, {"pack.exe", "MZ the stub"}};
+                                  {"SETUP.EXE", "MZ setup"},
+                                  {"TEXT.TXT", "text that shrinks: text that shrinks: text that shrinks: text that shrinks"},
+                                  {"pack.exe", "MZ the stub, tagged at 1Ch: KXD8 (reads compressed packages)"}};
 
 std::string Upper(std::string s)
 {
@@ -59,6 +64,24 @@ const fake::Op kFaultCalls[5] = {fake::OP_MALLOC, fake::OP_OPEN, fake::OP_READ, 
                                  fake::OP_FILELENGTH};
 const uint64_t kDiskUnit = 61;
 
+// The raw deflate stream sStream inflated by zlib into at most nMax bytes;
+// a damaged stream gives what zlib made of it, which then differs.
+std::string Inflated(const std::string& sStream, size_t nMax)
+{
+    std::string sOut(nMax + 1, '\0');
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sStream.data()));
+    z.avail_in = static_cast<uInt>(sStream.size());
+    z.next_out = reinterpret_cast<Bytef*>(&sOut[0]);
+    z.avail_out = static_cast<uInt>(sOut.size());
+    int rc = inflate(&z, Z_FINISH);
+    sOut.resize(z.total_out);
+    bool bWhole = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return bWhole ? sOut : sOut + "<damaged>";
+}
+
 // Reads the written package back as unpack mode would and checks that it
 // holds what the listed files hold.
 void CheckPackage(const std::string& sPackage, const std::map<std::string, std::string>& sources)
@@ -80,13 +103,31 @@ void CheckPackage(const std::string& sPackage, const std::map<std::string, std::
     uint16_t nCmdCount = t.nCmdCount;
     uint32_t ulStart = t.ulPayloadStart;
     uint32_t ulAt = ulStart;
-    for (uint16_t i = 0; i < nCount; ++i) {
+    // A compressed package: record 0 is the size table, each file's entry
+    // there says how its bytes are carried.
+    const bool bCompressed = nCount != 0 && files[0].szFileName[0] == '\0' && files[0].ft == 3;
+    if (bCompressed) {
+        fuzz::Require(files[0].ulSize == 4 + 5u * (nCount - 1u) && sPackage.compare(ulAt, 4, "KXSZ") == 0,
+                      "a compressed package's size table is not as the layout says");
+        ulAt += files[0].ulSize;
+    }
+    for (uint16_t i = bCompressed ? 1 : 0; i < nCount; ++i) {
         std::string sName = files[i].szFileName;
         fuzz::Require(DosFileName(sName), "a carried name is no DOS 8.3 file name");
         auto it = sources.find(Upper(sName));
         std::string sExpected = it != sources.end() ? it->second : std::string();
-        fuzz::Require(files[i].ulSize == sExpected.size() && sPackage.compare(ulAt, sExpected.size(), sExpected) == 0,
-                      "a carried file's bytes differ from the listed file");
+        std::string sCarried = sPackage.substr(ulAt, files[i].ulSize);
+        if (bCompressed) {
+            const size_t nEntry = ulStart + 4 + 5u * (i - 1u);
+            uint32_t ulOriginal = 0;
+            std::memcpy(&ulOriginal, sPackage.data() + nEntry, 4);
+            const int nMethod = static_cast<unsigned char>(sPackage[nEntry + 4]);
+            fuzz::Require(ulOriginal == sExpected.size() && (nMethod == 0 || nMethod == 8),
+                          "a size table entry does not give the listed file's size and a method");
+            if (nMethod == 8)
+                sCarried = Inflated(sCarried, ulOriginal);
+        }
+        fuzz::Require(sCarried == sExpected, "a carried file's bytes differ from the listed file");
         ulAt += files[i].ulSize;
     }
     // Behind the payload only the checksum trailer, and it must hold.

@@ -113,6 +113,42 @@ TEST_F(BreakTest, WhatTheRunMadeIsRemovedWhereverTheBreakArrives)
     }
 }
 
+// Between extraction and the first command the clean-up's names move from
+// the package tables to the run tables, built in the transfer buffer and
+// then copied into a block of their own (the last block the run takes). A
+// break at that allocation waits for the move to end and then removes
+// exactly the extracted files, as it does once the move has failed.
+TEST_F(BreakTest, BreakWhileTheRunTablesAreKeptRemovesTheExtractedFiles)
+{
+    Prepare();
+    ASSERT_EQ(Run(), EXIT_DONE);
+    const int nLast = fake::CallCount(fake::OP_MALLOC);
+    ASSERT_GT(nLast, 0);
+    const struct {
+        const char* szName;
+        bool bFails;  // the allocation fails as well
+    } cases[] = {
+        {"the_block_is_taken", false},
+        {"the_block_cannot_be_had", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        fake::Reset();
+        Prepare();
+        fake::BreakAt(fake::OP_MALLOC, nLast);
+        if (c.bFails)
+            fake::FailCall(fake::OP_MALLOC, nLast);
+        EXPECT_EQ(Run(), EXIT_INTERRUPTED);
+        EXPECT_EQ(fake::Stderr(), kInterrupted);
+        EXPECT_FALSE(fake::HasFile("C:\\NEW\\DEEP\\A.DAT") || fake::HasFile("C:\\NEW\\DEEP\\B.DAT"))
+            << "an extracted file was left behind";
+        EXPECT_FALSE(fake::HasDirectory("C:\\NEW\\")) << "a level the run made was left behind";
+        EXPECT_TRUE(fake::SystemLines().empty()) << "a line ran after the break";
+        EXPECT_EQ(fake::FileBytes("C:\\KEEP.TXT"), "the user's");
+        FinishRow();
+    }
+}
+
 TEST_F(BreakTest, BreakDuringOrAfterTheFinalCleanUpChangesNothing)
 {
     // The run has finished: its clean-up is not done twice, nothing is

@@ -43,8 +43,9 @@ class CommandRunnerTest : public FakeTest {
 protected:
     static int Execute(const std::string& sTarget, std::vector<MYEXEDATA> cmds)
     {
-        return ExecuteFile(sTarget.c_str(), sTarget.c_str(), cmds.empty() ? nullptr : cmds.data(),
-                           static_cast<uint16_t>(cmds.size()));
+        unit::RunTexts texts(cmds);
+        std::vector<char> path(sTarget.size() + FILE_NAME_SIZE);
+        return ExecuteFile(sTarget.c_str(), sTarget.c_str(), path.data(), texts.Tables());
     }
 };
 
@@ -363,53 +364,32 @@ TEST_F(CommandRunnerTest, InputEndingAtThePromptStopsTheRun)
 
 TEST_F(CommandRunnerTest, CheckNeedFilesReturnsWhenPresentOrWhenInputEnds)
 {
-    MYEXEDATA med = CommandRecord("D", "A.DAT", "");
+    unit::RunTexts texts({CommandRecord("D", "A.DAT", "")});
+    char szPath[2 + FILE_NAME_SIZE];
     fake::PutFile("A.DAT", "a");
-    EXPECT_EQ(CheckNeedFiles(".\\", &med), UNPACK_DONE);
+    EXPECT_EQ(CheckNeedFiles(".\\", szPath, texts.Command(0)), UNPACK_DONE);
     fake::Reset();
-    EXPECT_EQ(CheckNeedFiles(".\\", &med), UNPACK_INPUT_ENDED);
+    EXPECT_EQ(CheckNeedFiles(".\\", szPath, texts.Command(0)), UNPACK_INPUT_ENDED);
     EXPECT_EQ(fake::Stdout(), Prompt("D"));
 }
 
-TEST_F(CommandRunnerTest, NoMemoryForWorkBuffersStopsTheRun)
+// The runner takes no block of the free store: between two commands the
+// program holds nothing that the memory lent to a command would have to
+// leave room for.
+TEST_F(CommandRunnerTest, CopiesAndPromptsWithoutTheFreeStore)
 {
+    fake::AddDirectory("C:\\SETUP\\");
+    fake::PutFile("A.DAT", "a");
+    fake::SetStdin("\n");
+    fake::OnGetchar([](int) { fake::PutFile("C:\\SETUP\\B.DAT", "b"); });
     fake::FailCall(fake::OP_MALLOC, 1, true);
-    EXPECT_EQ(Execute(".\\", {CommandRecord("D", "A.DAT", "RUN")}), UNPACK_NO_MEMORY);
-    EXPECT_EQ(fake::Stderr(), "not enough memory to run the commands\n");
-    for (const std::string& s : fake::SystemLines()) {
-        EXPECT_NE(s, "RUN");
-    }
-}
-
-// Every allocation of a run that copies and prompts is a work buffer of the
-// runner or of the disk prompt: a failure of any one stops the run with
-// UNPACK_NO_MEMORY before the command, having printed no more than the run
-// without the failure.
-TEST_F(CommandRunnerTest, EachAllocationFailureStopsTheRunBeforeTheCommand)
-{
-    auto Prepare = [] {
-        fake::AddDirectory("C:\\SETUP\\");
-        fake::PutFile("A.DAT", "a");
-        fake::SetStdin("\n\n");
-        fake::OnGetchar([](int) { fake::PutFile("C:\\SETUP\\B.DAT", "b"); });
-    };
-    const std::vector<MYEXEDATA> cmds = {CommandRecord("Disk 1,Disk 2", "A.DAT,B.DAT", "RUN")};
-    Prepare();
-    ASSERT_EQ(Execute("C:\\SETUP\\", cmds), UNPACK_DONE);
-    const std::string sStdout = fake::Stdout();
-    ASSERT_EQ(sStdout, Prompt("Disk 2"));
-    const int nAllocations = fake::CallCount(fake::OP_MALLOC);
-    ASSERT_GT(nAllocations, 0);
-    for (int n = 1; n <= nAllocations; ++n) {
-        SCOPED_TRACE("allocation " + std::to_string(n));
-        fake::Reset();
-        Prepare();
-        fake::FailCall(fake::OP_MALLOC, n);
-        EXPECT_EQ(Execute("C:\\SETUP\\", cmds), UNPACK_NO_MEMORY);
-        EXPECT_EQ(std::count(fake::SystemLines().begin(), fake::SystemLines().end(), "RUN"), 0);
-        EXPECT_EQ(sStdout.substr(0, fake::Stdout().size()), fake::Stdout());
-        FinishRow();
-    }
+    const std::vector<MYEXEDATA> cmds = {CommandRecord("Disk 1,Disk 2", "A.DAT,B.DAT", "RUN"),
+                                         CommandRecord("", "A.DAT", "SECOND")};
+    EXPECT_EQ(Execute("C:\\SETUP\\", cmds), UNPACK_DONE);
+    EXPECT_EQ(fake::Stdout(), Prompt("Disk 2"));
+    EXPECT_EQ(fake::SystemLines(), (Lines{"cls", "C:", "RUN", "A:", "C:", "SECOND", "A:", "cls"}));
+    EXPECT_EQ(fake::FileBytes("C:\\SETUP\\A.DAT"), "a");
+    EXPECT_EQ(fake::CallCount(fake::OP_MALLOC), 0);
 }
 
 // ---- AskDisk ----
@@ -436,10 +416,9 @@ TEST_F(AskDiskTest, NamesTheDiskAtThePositionOrTheLast)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);
         fake::Reset();
-        std::string sList = c.szList;
-        EXPECT_EQ(AskDisk(sList.c_str(), c.nNum), 0);
+        unit::RunTexts texts({CommandRecord(c.szList, "", "")});
+        AskDisk(texts.Command(0), c.nNum);
         EXPECT_EQ(fake::Stdout(), Prompt(c.szDisk));
-        EXPECT_EQ(sList, c.szList) << "the list was changed";
         FinishRow();
     }
 }

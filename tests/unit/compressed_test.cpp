@@ -1,6 +1,7 @@
 // Compressed packages on the scripted backend: pack mode under every fault
 // it can meet, a build that cannot compress, and installs whose inflation
 // fails for memory or a damaged stream, each leaving nothing behind.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,26 @@ TEST_F(CompressedTest, InstallsWhoseMemoryRunsOutLeaveTheTargetEmpty)
         ExpectNothingLeft();
     }
     EXPECT_TRUE(bInflaterRefused) << "one of the blocks is the inflater's";
+}
+
+// The clean-up removes the extracted files and nothing else: record 0, the
+// size table, has no name and was never written.
+TEST_F(CompressedTest, InstallRemovesExactlyTheExtractedFiles)
+{
+    ASSERT_EQ(PackFiles(kScript), EXIT_DONE);
+    const std::string sPackage = fake::FileBytes(kPackage);
+    fake::Reset();
+    Prepare();
+    fake::PutFile(kPackage, sPackage);
+    EXPECT_EQ(UnpackFiles(kTarget, kPackage), UNPACK_DONE);
+    EXPECT_EQ(fake::Stderr(), "");
+    std::vector<std::string> removed;
+    for (const fake::IoCall& call : fake::IoLog())
+        if (call.op == fake::OP_REMOVEIN)
+            removed.push_back(call.sPath);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"C:\\SETUP\\A.TXT", "C:\\SETUP\\B.BIN", "C:\\SETUP\\C.TXT"}));
+    EXPECT_EQ(fake::SystemLines(), (std::vector<std::string>{"cls", "C:", "RUN", "A:", "cls"}));
 }
 
 TEST_F(CompressedTest, FreeSpaceCountsOriginalSizes)

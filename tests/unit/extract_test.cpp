@@ -515,6 +515,7 @@ TEST_F(ExtractTest, InvalidPackagesAreRefusedBeforeAnythingIsDone)
         {"needed_device", BadNeed("A.DAT,PRN")},
         {"needed_wildcard", BadNeed("*.*")},
         {"needed_name_with_a_tab", BadNeed("A\tB.DAT")},
+        {"needed_name_longer_than_a_carried_one", BadNeed("A.DAT,ABCDEFGHI.DAT")},
         {"name_without_nul",
          PackageBytes(sStub, {FileRecord("A.DAT", 3), fhNoNul}, {med}, "aaabbb")},
         {"disk_names_without_nul",

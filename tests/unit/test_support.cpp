@@ -56,6 +56,21 @@ MYEXEDATA CommandRecord(const std::string& sDisk, const std::string& sNeed, cons
     return med;
 }
 
+RunTexts::RunTexts(const std::vector<MYEXEDATA>& commands, const std::vector<FILEHEADER>& files)
+    : m_text(sizeof(FILEHEADER) * files.size() + (sizeof(MYEXEDATA) + 2) * commands.size() + 1)
+{
+    m_nSize = PackRunTables(files.data(), static_cast<uint16_t>(files.size()), commands.data(),
+                            static_cast<uint16_t>(commands.size()), m_text.data(), &m_tables);
+}
+
+const char* RunTexts::Command(size_t i) const
+{
+    const char* p = m_tables.pText + m_tables.nCommands;
+    while (i-- != 0)
+        p = CommandLine(p) + std::strlen(CommandLine(p)) + 1;
+    return p;
+}
+
 std::string RecordBytes(const FILEHEADER& fh)
 {
     // Built field by field so a layout fault in records.h cannot hide.

@@ -13,6 +13,7 @@
 #include "fake_platform.h"
 #include "package/records.h"
 #include "support/package_builder.h"
+#include "unpack/run_tables.h"
 
 namespace unit {
 
@@ -37,6 +38,25 @@ protected:
 // A record with every byte not set by the arguments zero.
 FILEHEADER FileRecord(const std::string& sName, uint32_t ulSize, FileType ft = ft_Normal);
 MYEXEDATA CommandRecord(const std::string& sDisk, const std::string& sNeed, const std::string& sCommand);
+
+// The run tables (run_tables.h) of the given records, packed by the core
+// into a buffer of their own.
+class RunTexts {
+public:
+    explicit RunTexts(const std::vector<MYEXEDATA>& commands, const std::vector<FILEHEADER>& files = {});
+    RunTexts(const RunTexts&) = delete;
+    RunTexts& operator=(const RunTexts&) = delete;
+    const RUNTABLES* Tables() const { return &m_tables; }
+    // Where the command i starts.
+    const char* Command(size_t i) const;
+    // The packed bytes, as PackRunTables wrote them.
+    std::string Bytes() const { return std::string(m_text.data(), m_nSize); }
+
+private:
+    std::vector<char> m_text;
+    RUNTABLES m_tables;
+    size_t m_nSize;
+};
 
 using support::Le16;
 using support::Le32;

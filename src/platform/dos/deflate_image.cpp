@@ -5,7 +5,9 @@
 // program takes once expanded (code plus its 64 KiB data segment).
 //   deflate_image IMAGE IMAGE.map OUT.dfl OUT.ld
 // Status 0, or 1 with a line on standard error. The same image always gives
-// the same bytes.
+// the same bytes. The expanding entry reads blocks of their own codes only,
+// so a stream with a stored block or one of the fixed codes is refused.
+#include <zlib.h>
 #include <zopfli/zopfli.h>
 
 #include <cstdlib>
@@ -52,6 +54,41 @@ std::string Deflate(const std::string& sIn)
     return sOut;
 }
 
+// Whether every block of the raw deflate stream sIn brings its own codes
+// (type 2). zlib stops behind each block (Z_BLOCK), which gives where the
+// next block's 3-bit header starts.
+bool OnlyOwnCodes(const std::string& sIn)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    std::string sOut(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sIn.data()));
+    z.avail_in = static_cast<uInt>(sIn.size());
+    z.next_out = reinterpret_cast<Bytef*>(&sOut[0]);
+    z.avail_out = static_cast<uInt>(sOut.size());
+    bool bOwn = true;
+    bool bLast = false;
+    size_t nBit = 0;  // the current block's first bit
+    int rc = Z_OK;
+    while (rc == Z_OK && bOwn && !bLast) {
+        size_t nByte = nBit / 8;
+        unsigned nHeader = static_cast<unsigned char>(sIn[nByte]);
+        if (nByte + 1 < sIn.size())
+            nHeader |= static_cast<unsigned>(static_cast<unsigned char>(sIn[nByte + 1])) << 8;
+        bOwn = ((nHeader >> (nBit % 8)) & 6) == 4;
+        do
+            rc = inflate(&z, Z_BLOCK);
+        while (rc == Z_OK && !(z.data_type & 128));
+        bLast = (z.data_type & 64) != 0;
+        nBit = (sIn.size() - z.avail_in) * 8 - (z.data_type & 7);
+    }
+    if (rc == Z_OK)
+        rc = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return bOwn && rc == Z_STREAM_END;
+}
+
 int Fail(const char* szWhat, const char* szName)
 {
     std::fprintf(stderr, "deflate_image: %s %s\n", szWhat, szName);
@@ -76,6 +113,8 @@ int main(int argc, char** argv)
     std::string sPacked = Deflate(sImage);
     if (sPacked.empty())
         return Fail("cannot compress", argv[1]);
+    if (!OnlyOwnCodes(sPacked))
+        return Fail("a block without codes of its own (stored or fixed) in the stream of", argv[1]);
     std::ofstream out(argv[3], std::ios::binary);
     out << sPacked;
     std::ofstream ld(argv[4]);

@@ -6,19 +6,27 @@
 # there to the load segment, and continues at the image's EntryChecked
 # (offset 0) with BX = the PSP, as if DOS had loaded the image itself.
 #
-# Inflater registers: DS = the copy (the stream at PackedData), ES:DI = the
-# output, EBX = the position in the stream in bits (bit 0 of a byte first).
-# The stream is our own build's, so it is not checked for faults.
+# Inflater registers: DS = SS = the copy (the stream at PackedData, the
+# work area), ES:DI = the output, EBX = the position in the stream in bits
+# (bit 0 of a byte first), FS and GS = the segments of the tables of the
+# current block's codes, above the image. The upper halves of EDI, ESI and
+# EBP stay 0, so that they can index with 32-bit addressing. The stream is
+# our own build's, so it is not checked for faults.
 #undef i386  /* a predefined macro of the preprocessor, here an architecture name */
     .code16
     .arch i386
     .section .text.crt0.checked, "ax"
 
 TREE_SYMBOLS = 32
-TREE_TABLE = 32 + 2 * 288
-LITERAL_BITS = 10               # the table bits of each tree (BuildTree)
-DISTANCE_BITS = 8
+TREE_SEGMENT = 32 + 2 * 288     # the segment of the tree's table
+TREE_ENTRIES = TREE_SEGMENT + 2 # its symbols' entries (s_aulSymbolEntry)
+LITERAL_BITS = 11               # the table bits of each tree (BuildTree)
+DISTANCE_BITS = 10
 LENGTH_BITS = 7                 # code-length codes have at most 7 bits
+LITERAL_TABLE_PARAS = (4 << LITERAL_BITS) / 16
+DISTANCE_SYMBOLS = 288          # where the distances' entries start
+    .globl __code_table_paras
+__code_table_paras = LITERAL_TABLE_PARAS + (4 << DISTANCE_BITS) / 16
 
     .globl EntryChecked
 EntryChecked:
@@ -41,43 +49,81 @@ EntryChecked:
     pushw %dx
     pushw $Expand
     lret
+
+# The tables of the codes, above the image: FS = the literal and length
+# code's, GS = the distance code's.
 Expand:
     pushw %cs
     popw %ds
+    pushw %ds
     popw %es
-    xorw %si, %si               # distances 1 to 32768
-    movw $1, %dx
+    addw $__image_paras, %ax
+    movw %ax, %fs
+    movw %ax, s_literalTree+TREE_SEGMENT
+    addw $LITERAL_TABLE_PARAS, %ax
+    movw %ax, %gs
+    movw %ax, s_distanceTree+TREE_SEGMENT
+    movw $s_aulSymbolEntry, s_literalTree+TREE_ENTRIES
+    movw $s_aulSymbolEntry+4*DISTANCE_SYMBOLS, s_distanceTree+TREE_ENTRIES
+    xorl %eax, %eax             # the masks of 0 to 15 extra bits
+    movw $s_anMask, %di
+    movw $16, %cx
+1:  stosw
+    stc
+    rclw $1, %ax
+    loop 1b
+    xorw %ax, %ax
+    movw $s_aulSymbolEntry, %di # literals 0 to 255
+2:  stosl
+    incb %ah
+    jnz 2b
+    movw $BlockDone, %ax        # 256, the block's end
+    shll $16, %eax
+    stosl
+    movw $Distance, %ax         # 257 to 264: lengths 3 to 10, no extra bits
+    shll $16, %eax
+    movb $3, %ah
+    movb $8, %cl
+3:  stosl
+    incb %ah
+    loop 3b
+    movw $LengthExtra, %ax      # 265 to 287: the length code's number
+    shll $16, %eax
+    movb $8, %ah
+    movb $23, %cl
+4:  stosl
+    incb %ah
+    loop 4b
+    movw $1, %dx                # distances 1 to 32768
     movw $30, %bx
     movb $1, %al
     call MakeCodes
-    movw $32, %si               # lengths 3 to 258
+    movw $s_aulLengthCode, %di  # lengths 3 to 258
     movw $3, %dx
     movw $29, %bx
     movb $2, %al
     call MakeCodes
-    movb $0, s_abExtra+60       # 258 has a code of its own, no extra bits
-    movw $0, s_anMask+2*60
-    xorw %di, %di
+    movl $-258 << 16, s_aulLengthCode+4*28  # 258 has a code of its own, no extra bits
+    popw %es
+    xorl %edi, %edi
     xorl %ebx, %ebx
+    xorl %ecx, %ecx
+    xorl %esi, %esi
+    xorl %ebp, %ebp
     call Inflate
     popw %bx
     pushw %es
     pushw $0
     lret
 
-# Inflate: expands the stream's blocks until the last one.
+# Inflate: expands the stream's blocks until the last one. Each block
+# brings its own codes (deflate_image makes sure of it): counts,
+# code-length code, then the lengths of both codes, read with it.
 Inflate:
     movb $3, %cl
     call Bits
     pushw %ax                   # bit 0: the last block
     pushw %di                   # the output position
-    shrb $1, %al
-    jz StoredBlock
-    cmpb $1, %al
-    je FixedBlock
-
-# A block with its own codes: counts, code-length code, then the lengths
-# of both codes, read with it.
     movb $5, %cl
     call Bits
     addw $257, %ax
@@ -109,8 +155,13 @@ Inflate:
     movb $LENGTH_BITS, %al
     call BuildTree
     xorw %di, %di               # lengths read so far
-3:  movw $s_literalTree, %si
-    call Decode
+3:  call Peek                   # the next code-length symbol
+    movw %ax, %si
+    andw $(1 << LENGTH_BITS) - 1, %si
+    movl %fs:(,%esi,4), %edx
+    movb %dl, %cl
+    addl %ecx, %ebx
+    movzbw %dh, %ax
     cmpw $16, %ax
     jae 4f
     movb %al, s_abLengths(%di)
@@ -139,33 +190,6 @@ Inflate:
     addw s_nDistances, %ax
     cmpw %ax, %di
     jb 3b
-    jmp BuildBothTrees
-
-# A block with the fixed codes.
-FixedBlock:
-    movw $s_abLengths, %di
-    pushw %es
-    pushw %ds
-    popw %es
-    movb $8, %al
-    movw $144, %cx
-    rep stosb
-    movb $9, %al
-    movw $112, %cx
-    rep stosb
-    movb $7, %al
-    movw $24, %cx
-    rep stosb
-    movb $8, %al
-    movw $8, %cx
-    rep stosb
-    movb $5, %al
-    movw $30, %cx
-    rep stosb
-    popw %es
-    movw $288, s_nLiterals
-    movw $30, s_nDistances
-BuildBothTrees:
     movw s_nLiterals, %cx
     movw $s_abLengths, %si
     movw $s_literalTree, %bp
@@ -180,26 +204,14 @@ BuildBothTrees:
     popw %di
     jmp CodedData
 
-# A stored block: its bytes as they are, from the next whole byte on.
-StoredBlock:
-    popw %di
-    addl $7, %ebx
-    andb $0xF8, %bl
-    movl %ebx, %esi
-    shrl $3, %esi
-    movw PackedData(%si), %cx
-    addw $PackedData+4, %si
-    rep movsb
-    subw $PackedData, %si
-    movzwl %si, %ebx
-    shll $3, %ebx
-    jmp BlockDone
-
-# The block's literals and copies up to its end code (256). Each symbol is
-# looked up with the stream's next bits in EAX (at least 25 of them): a
-# code of up to LITERAL_BITS bits leaves at least 15 bits in EAX for the
-# extra bits behind it. ECX stays below 256 throughout, so that CL can be
-# added to EBX.
+# The block's literals and copies up to its end code. Each symbol is
+# looked up with the stream's next bits in EAX (at least 25 of them) in
+# its table, whose entry (BuildTree) gives the code's length in DL and,
+# for a literal, the byte in DH and 0 in the high word, which is stored
+# before it is known to be a literal; for any other symbol the high word is
+# where it is handled, with BP = DH. A literal's code leaves at least 14
+# bits in EAX: a second symbol. ECX stays below 256 throughout, so that CL
+# can be added to EBX.
 CodedData:
     xorl %ecx, %ecx
 NextSymbol:
@@ -211,48 +223,57 @@ NextSymbol:
     shrl %cl, %eax
     movw %ax, %si
     andw $(1 << LITERAL_BITS) - 1, %si
-    addw %si, %si
-    movw s_literalTree+TREE_TABLE(%si), %dx
+    movl %fs:(,%esi,4), %edx
     movb %dl, %cl
-    andb $15, %cl
-    jz LongLiteral
-    shrw $4, %dx
-LiteralSymbol:                  # DX = the symbol, CL = its code's length
     addl %ecx, %ebx
-    cmpw $256, %dx
-    jae LengthOrEnd
-    movb %dl, %es:(%di)
+    movb %dh, %es:(%di)
+    cmpl $0x10000, %edx
+    jae NotLiteral
     incw %di
-    shrl %cl, %eax              # at least 15 bits left: a second symbol
+    shrl %cl, %eax
     movw %ax, %si
     andw $(1 << LITERAL_BITS) - 1, %si
-    addw %si, %si
-    movw s_literalTree+TREE_TABLE(%si), %dx
+    movl %fs:(,%esi,4), %edx
     movb %dl, %cl
-    andb $15, %cl
-    jz LongLiteral
-    shrw $4, %dx
     addl %ecx, %ebx
-    cmpw $256, %dx
-    jae LengthOrEnd             # at least 5 bits left for the length's extra bits
-    movb %dl, %es:(%di)
+    movb %dh, %es:(%di)
+    cmpl $0x10000, %edx
+    jae NotLiteral
     incw %di
     jmp NextSymbol
+NotLiteral:
+    movzbl %dh, %ebp
+    shrl $16, %edx
+    jmp *%dx
+
+# A code longer than the table's bits: its symbol's entry, with nothing
+# more to take.
 LongLiteral:
     movw $s_literalTree, %si
     call LongCode
-    jmp LiteralSymbol
+    movl s_aulSymbolEntry(,%edx,4), %edx
+    movb %dh, %es:(%di)
+    cmpl $0x10000, %edx
+    jae NotLiteral
+    incw %di
+    jmp NextSymbol
 
-LengthOrEnd:
-    je BlockDone
-    shrl %cl, %eax              # the length's extra bits
-    movw %dx, %si
-    movb s_abExtra+32-257(%si), %cl
-    addw %si, %si
-    movw s_anMask+2*(32-257)(%si), %bp
-    andw %ax, %bp
-    addw s_anBase+2*(32-257)(%si), %bp
-    addl %ecx, %ebx             # BP = the length
+# A length with extra bits: BP = its code's number (s_aulLengthCode).
+LengthExtra:
+    call Peek
+    movl s_aulLengthCode(,%ebp,4), %edx
+    movb %dh, %cl
+    addl %ecx, %ebx
+    andw s_anMask(,%ecx,2), %ax
+    shrl $16, %edx
+    subw %dx, %ax
+    movw %ax, %bp
+    # falls through
+
+# A copy of BP bytes: its distance's code, whose entry gives the code's
+# length in DL (0 for a code longer than the table's bits), its extra bits
+# in DH and its base, negated, in the high word.
+Distance:
     movl %ebx, %esi
     shrl $3, %esi
     movl PackedData(%si), %eax
@@ -261,31 +282,26 @@ LengthOrEnd:
     shrl %cl, %eax
     movw %ax, %si
     andw $(1 << DISTANCE_BITS) - 1, %si
-    addw %si, %si
-    movw s_distanceTree+TREE_TABLE(%si), %dx
+    movl %gs:(,%esi,4), %edx
     movb %dl, %cl
-    andb $15, %cl
-    jz LongDistance
-    shrw $4, %dx
-DistanceSymbol:                 # DX = the symbol, CL = its code's length
+    jcxz LongDistance
+DistanceCode:
+    shrl %cl, %eax
     addl %ecx, %ebx
-    shrl %cl, %eax              # the distance's extra bits
-    movw %dx, %si
-    movb s_abExtra(%si), %cl
-    addw %si, %si
-    movw s_anMask(%si), %dx
-    andw %ax, %dx
-    addw s_anBase(%si), %dx
-    addl %ecx, %ebx             # DX = the distance
-    movw %di, %si
-    subw %dx, %si
+    movb %dh, %cl
+    addl %ecx, %ebx
+    andw s_anMask(,%ecx,2), %ax
+    sarl $16, %edx
+    leaw (%edi,%edx), %si       # DI less the base
+    subw %ax, %si               # and less the extra bits: the source
     movw %bp, %cx
     rep movsb %es:(%si), %es:(%di)
     jmp NextSymbol
 LongDistance:
     movw $s_distanceTree, %si
     call LongCode
-    jmp DistanceSymbol
+    movl s_aulSymbolEntry+4*DISTANCE_SYMBOLS(,%edx,4), %edx
+    jmp DistanceCode
 
 BlockDone:
     popw %ax
@@ -319,25 +335,8 @@ Peek:
     shrl %cl, %eax
     ret
 
-# Decode: SI = the code-length tree -> AX = the next symbol, taken. Keeps
-# DI and BP; clobbers ECX, DX.
-Decode:
-    pushw %di
-    call Peek
-    movw %ax, %di
-    andw $(1 << LENGTH_BITS) - 1, %di
-    addw %di, %di
-    addw %si, %di
-    movzbl TREE_TABLE(%di), %ecx
-    movw TREE_TABLE(%di), %ax
-    andb $15, %cl
-    shrw $4, %ax
-    addl %ecx, %ebx
-    popw %di
-    ret
-
 # LongCode: SI = a tree, its code at the stream's current bit longer than
-# its table's bits -> DX = its symbol, taken, one bit at a time through the
+# its table's bits -> EDX = its symbol, taken, one bit at a time through the
 # count of each length; EAX = the stream behind it (Peek), ECX = 0. Keeps
 # SI, DI, BP.
 LongCode:
@@ -345,7 +344,7 @@ LongCode:
     pushw %di
     pushw %si
     call Peek
-    xorw %dx, %dx               # the code read so far
+    xorl %edx, %edx             # the code read so far
     xorw %bp, %bp               # the first code of the current length
     xorw %di, %di               # index of its first symbol
 1:  incl %ebx
@@ -372,30 +371,29 @@ LongCode:
     xorl %ecx, %ecx
     ret
 
-# MakeCodes: the records SI to SI + BX - 1 of the copy codes, whose
-# first base is DX: each gives max(0, (i >> AL) - 1) extra bits (i counts
-# from 0), its mask, and its base, the previous one plus its range.
-# Clobbers CX, DX, SI, DI, BP.
+# MakeCodes: the BX records at DI (ES = DS) of the copy codes, whose first
+# base is DX: each gives max(0, (i >> AL) - 1) extra bits (i counts from
+# 0) in its second byte and its base, the previous one plus its range,
+# negated in its high word. Clobbers CX, DX, SI, DI, BP.
 MakeCodes:
     xorw %bp, %bp
-1:  movw %bp, %di
+1:  movw %bp, %si
     movb %al, %cl
-    shrw %cl, %di
-    decw %di
+    shrw %cl, %si
+    decw %si
     jns 2f
-    incw %di
-2:  movw %di, %cx
-    movb %cl, s_abExtra(%si)
-    movw $1, %di
-    shlw %cl, %di
-    pushw %si
-    addw %si, %si
-    movw %dx, s_anBase(%si)
-    addw %di, %dx
-    decw %di
-    movw %di, s_anMask(%si)
-    popw %si
     incw %si
+2:  movw %si, %cx
+    pushw %ax
+    movw %dx, %ax
+    negw %ax
+    shll $16, %eax
+    movb %cl, %ah
+    stosl
+    popw %ax
+    movw $1, %si
+    shlw %cl, %si
+    addw %si, %dx
     incw %bp
     cmpw %bx, %bp
     jb 1b
@@ -403,26 +401,24 @@ MakeCodes:
 
 # BuildTree: SI = CX code lengths (bytes), BP = the tree, AL = its table's
 # bits (n). The tree: 16 counts (words, by length), the symbols (words)
-# ordered by code, and the table of the codes of up to n bits: a word for
-# each value of the next n bits of the stream, the symbol times 16 plus its
-# code length, or 0 where a longer code starts. The table is not cleared:
-# an entry that no code reaches can only be read by a faulty stream.
-# Clobbers AX, CX, DX, SI, DI.
+# ordered by code, and the segment of its table: a dword for each value of
+# the stream's next n bits, the entry of the symbol whose code they start
+# (TREE_ENTRIES) with the code's length in its low byte, or LongLiteral's
+# where a longer code starts. The table grows a bit at a time: its copy
+# behind itself holds the shorter codes, and the codes of the new length
+# go in at their bit-reversed values. Keeps EBX; clobbers EAX, CX, EDX,
+# SI, DI, BP.
 BuildTree:
-    movb %al, s_bTableBits
-    pushw %cx
-    movb %al, %cl
-    movw $2, %ax
-    shlw %cl, %ax
-    movw %ax, s_nTableBytes
+    pushl %ebx
     pushw %es
+    movb %al, s_bTableBits
     pushw %ds
     popw %es
     movw %bp, %di
+    pushw %cx
     movw $16, %cx
     xorw %ax, %ax
     rep stosw
-    popw %es
     popw %cx
     pushw %cx
     pushw %si
@@ -434,13 +430,9 @@ BuildTree:
     popw %si
     popw %cx
     xorw %ax, %ax               # index of each length's first symbol
-    xorw %dx, %dx               # each length's first code
     movw $2, %di
 2:  movw %ax, s_anOffsets(%di)
-    movw %dx, s_anCodes(%di)
     addw (%bp,%di), %ax
-    addw (%bp,%di), %dx
-    shlw $1, %dx
     addw $2, %di
     cmpw $32, %di
     jb 2b
@@ -449,43 +441,53 @@ BuildTree:
 3:  movzbw (%si), %di
     incw %si
     testw %di, %di
-    jz 6f
-    pushw %cx
-    pushw %si
-    movw %di, %cx               # the length
+    jz 4f
     addw %di, %di
-    movzwl s_anOffsets(%di), %eax
+    movzwl s_anOffsets(%di), %ebx
     incw s_anOffsets(%di)
-    movw %dx, TREE_SYMBOLS(%ebp,%eax,2)
-    movw s_anCodes(%di), %ax
-    incw s_anCodes(%di)
-    xorw %si, %si               # the code, its first bit lowest
-    pushw %cx
-4:  shrw $1, %ax
-    rclw $1, %si
-    loop 4b
-    popw %cx
-    addw %si, %si
-    cmpb s_bTableBits, %cl
-    ja 8f
-    movw $2, %di                # fills every entry whose low bits are the code
-    shlw %cl, %di
-    movw %dx, %ax
-    shlw $4, %ax
-    orw %ax, %cx
-7:  movw %cx, TREE_TABLE(%bp,%si)
-    addw %di, %si
-    cmpw s_nTableBytes, %si
-    jb 7b
-    jmp 5f
-8:  movw s_nTableBytes, %ax     # a longer code: its first n bits
-    subw $2, %ax
-    andw %ax, %si
-    movw $0, TREE_TABLE(%bp,%si)
-5:  popw %si
-    popw %cx
-6:  incw %dx
+    movw %dx, TREE_SYMBOLS(%ebp,%ebx,2)
+4:  incw %dx
     loop 3b
+    movzwl TREE_ENTRIES(%bp), %ebx
+    movw TREE_SEGMENT(%bp), %es
+    leaw TREE_SYMBOLS(%bp), %si
+    movw %si, s_pNextSymbol
+    movw $0, s_nReversed
+    movb $1, s_bLength
+    movw $LongLiteral, %ax
+    shll $16, %eax
+    xorw %di, %di
+    stosl                       # a table of 0 bits: a longer code
+5:  addw $2, %bp                # DI = the table's bytes so far
+    movw %di, %cx
+    shrw $2, %cx
+    xorw %si, %si
+    rep movsl %es:(%si), %es:(%di)
+    movw (%bp), %cx             # the codes of this length
+    jcxz 8f
+    pushw %di
+    movw s_pNextSymbol, %si
+    movw s_nReversed, %di       # the next code, bit-reversed, times 4
+    xorl %eax, %eax
+6:  lodsw
+    movl (%ebx,%eax,4), %edx
+    movb s_bLength, %dl
+    movl %edx, %es:(%di)
+    movzbw %dl, %ax             # the reversed code plus 1: from its top
+    incw %ax                    # bit (the length's, times 4) down, each
+7:  btcw %ax, %di               # 1 becomes 0 up to the first 0
+    decw %ax
+    jc 7b
+    loop 6b
+    movw %si, s_pNextSymbol
+    movw %di, s_nReversed
+    popw %di
+8:  incb s_bLength
+    movb s_bLength, %al
+    cmpb s_bTableBits, %al
+    jbe 5b
+    popw %es
+    popl %ebx
     ret
 
 # The order in which a block gives the lengths of the code-length code.
@@ -498,31 +500,34 @@ PackedData:
     .incbin "PACK.DFL"
 
     .section .bss.expanding_entry, "aw", @nobits
-    .balign 2
+    .balign 4
+# Each symbol's table entry less its code's length: literals and
+# code-length symbols 0 to 255, the end and the lengths 256 to 287, the
+# distances from DISTANCE_SYMBOLS on (MakeCodes's records).
+s_aulSymbolEntry:
+    .skip 4 * (DISTANCE_SYMBOLS + 30)
+# The length codes' records (MakeCodes), for the lengths with extra bits.
+s_aulLengthCode:
+    .skip 4 * 29
+s_anMask:                       # (1 << n) - 1 for n extra bits
+    .skip 2 * 16
 s_nLiterals:
     .skip 2
 s_nDistances:
     .skip 2
 s_anOffsets:
     .skip 32
-s_anCodes:
-    .skip 32
-s_nTableBytes:
+s_pNextSymbol:
+    .skip 2
+s_nReversed:
     .skip 2
 s_bTableBits:
     .skip 1
-    .balign 2
+s_bLength:
+    .skip 1
 s_literalTree:
-    .skip TREE_TABLE + (2 << LITERAL_BITS)
+    .skip TREE_ENTRIES + 2
 s_distanceTree:
-    .skip TREE_TABLE + (2 << DISTANCE_BITS)
+    .skip TREE_ENTRIES + 2
 s_abLengths:
     .skip 288 + 32 + 4
-# The copy codes: records 0 to 29 for the distance codes, 32 to 60 for
-# the length codes (symbols 257 to 285).
-s_anBase:
-    .skip 2 * 61
-s_anMask:
-    .skip 2 * 61
-s_abExtra:
-    .skip 61

@@ -9,6 +9,9 @@
  * block before it expands the image into the bottom.
  *
  *   load segment:  0 entry code | stream | .bss | stack   (the copy: same offsets)
+ *
+ * While it expands, the entry keeps the tables of the codes in the
+ * paragraphs behind the image (__code_table_paras of them).
  */
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
@@ -58,6 +61,7 @@ SECTIONS
     }
     __work_top = ALIGN(ADDR(.bss) + SIZEOF(.bss) + __work_stack_size, 16);
     __work_paras = __work_top / 16;
+    __image_paras = (__image_bytes + 15) / 16;     /* the code tables follow the image */
     __packed_data = PackedData;                    /* where the stream starts */
     __entry_checked = EntryChecked;                /* the end of the entry's 8086 code */
 
@@ -71,5 +75,7 @@ ASSERT(__header_bytes == 32, "the MZ header must be 32 bytes")
 ASSERT(__work_top <= 0x10000, "the entry's work area does not fit one segment")
 ASSERT(__image_bytes + __work_paras * 16 <= __image_total_paras * 16,
        "the expanded image would reach the copy that it is expanded from")
+ASSERT(__image_paras + __code_table_paras + __work_paras <= __image_total_paras,
+       "the entry's code tables above the image would reach the copy")
 ASSERT(__load_paras + __work_paras <= __image_total_paras - __work_paras,
        "the copy at the top of the block would overlap the loaded entry")

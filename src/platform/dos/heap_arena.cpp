@@ -4,6 +4,9 @@ namespace {
 
 enum { HEADER_SIZE = 2, USED = 1, MIN_SPLIT = 4 };
 
+// Where Take places a block.
+enum { BOTTOM, HIGH, TOP_BLOCK };
+
 uint8_t* s_pStart;
 uint8_t* s_pEnd;
 uint8_t* s_pTop;  // header of the top block in use, or null
@@ -70,21 +73,21 @@ void HeapInit(uint8_t* pStart, uint8_t* pEnd)
 namespace {
 
 // A block of at least nSize bytes: the bottom of the first free block that
-// holds it, or (bTop) the top of the last one.
-void* Take(size_t nSize, bool bTop)
+// holds it, or the top of the last one (HIGH, TOP_BLOCK).
+void* Take(size_t nSize, int nPlace)
 {
     if (nSize > 0xFFF0u)
         return nullptr;
     uint16_t unNeed = static_cast<uint16_t>((nSize + HEADER_SIZE + 1) & ~1u);
     if (unNeed < MIN_SPLIT)
         unNeed = MIN_SPLIT;
-    uint8_t* p = FindFree(unNeed, bTop);
+    uint8_t* p = FindFree(unNeed, nPlace != BOTTOM);
     if (p == nullptr)
         return nullptr;
     uint16_t unSize = SizeAt(p);
     if (unSize - unNeed >= MIN_SPLIT) {
         uint16_t unRest = static_cast<uint16_t>(unSize - unNeed);
-        if (bTop) {
+        if (nPlace != BOTTOM) {
             SetHeader(p, unRest, 0);
             p += unRest;
         } else {
@@ -93,7 +96,7 @@ void* Take(size_t nSize, bool bTop)
         unSize = unNeed;
     }
     SetHeader(p, unSize, 1);
-    if (bTop) {
+    if (nPlace == TOP_BLOCK) {
         s_pTop = p;
         s_unTopSize = unSize;
     }
@@ -104,12 +107,17 @@ void* Take(size_t nSize, bool bTop)
 
 void* HeapAlloc(size_t nSize)
 {
-    return Take(nSize, false);
+    return Take(nSize, BOTTOM);
+}
+
+void* HeapAllocHigh(size_t nSize)
+{
+    return Take(nSize, HIGH);
 }
 
 void* HeapAllocTop(size_t nSize)
 {
-    return s_pTop != nullptr ? nullptr : Take(nSize, true);
+    return s_pTop != nullptr ? nullptr : Take(nSize, TOP_BLOCK);
 }
 
 void HeapFree(void* pBlock)

@@ -5,7 +5,9 @@
 // comes back whole. Blocks are taken first fit from the bottom, except the
 // one top block (the transfer buffer), which is taken from the top, so that
 // the top of the arena can be lent to a command while the other blocks stay
-// where they are.
+// where they are. A high block (the CRC table) is taken from the top of the
+// free space below the top block, so that once freed it leaves no hole
+// under the bottom blocks taken after it.
 #ifndef PLATFORM_DOS_HEAP_ARENA_H
 #define PLATFORM_DOS_HEAP_ARENA_H
 
@@ -21,8 +23,13 @@ void* HeapAlloc(size_t nSize);
 // The top block: at least nSize bytes, 2-aligned, at the top of the highest
 // free block that holds it; null when none does or the top block is in use.
 void* HeapAllocTop(size_t nSize);
-// Releases a block from HeapAlloc or HeapAllocTop; null, and a block that HeapTakeBack
-// gave up, are ignored (that memory is not written).
+// A high block: at least nSize bytes, 2-aligned, at the top of the highest
+// free block that holds it; null when none does. Unlike the top block it
+// counts for HeapLowTop while in use.
+void* HeapAllocHigh(size_t nSize);
+// Releases a block from HeapAlloc, HeapAllocHigh or HeapAllocTop; null,
+// and a block that HeapTakeBack gave up, are ignored (that memory is not
+// written).
 void HeapFree(void* pBlock);
 // The end of the highest block in use other than the top block (the start
 // of the arena when there is none): everything above it is free or the top

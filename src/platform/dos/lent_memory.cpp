@@ -1,5 +1,6 @@
 #include "platform/dos/lent_memory.h"
 
+#include "platform/dos/crc_table.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/heap_arena.h"
 #include "platform/dos/int21.h"
@@ -23,6 +24,7 @@ uint16_t BlockParas(const uint8_t* pTop)
 
 int32_t LendHeapTop(LENTTOP* pLent)
 {
+    ReleaseCrcTable();
     pLent->pLow = HeapLowTop();
     uint8_t* pCut = pLent->pLow + LENT_RESERVE;
     if (pCut > HeapEnd())

@@ -8,10 +8,10 @@
 #include <stdint.h>
 
 // Room kept above the small blocks while a command runs, so that small
-// blocks can still be had if the rest does not come back: a step takes at
-// most a copy of its disk names and of its needed files (256 bytes each)
-// and one target path (128 + 13) at a time, some 660 bytes with headers.
-enum { LENT_RESERVE = 1024 };
+// blocks can still be had if the rest does not come back. None is needed:
+// no step between two commands takes a block (the runner reads its texts
+// from the run's tables and builds its paths in the run's path buffer).
+enum { LENT_RESERVE = 0 };
 
 // What was lent: the top of the small blocks (HeapLowTop) and where the
 // block was cut.
@@ -20,8 +20,9 @@ struct LENTTOP {
     uint8_t* pCut;
 };
 
-// Cuts the memory block LENT_RESERVE bytes behind HeapLowTop() (at most at
-// the heap's end) and fills *pLent. 0, or minus the DOS error.
+// Releases the CRC table (crc_table.h), then cuts the memory block
+// LENT_RESERVE bytes behind HeapLowTop() (at most at the heap's end) and
+// fills *pLent. 0, or minus the DOS error.
 int32_t LendHeapTop(LENTTOP* pLent);
 // Grows the block back up to the end of the heap and rebuilds the heap's
 // headers in the memory that was lent. 0; or -1 when DOS cannot (something

@@ -10,7 +10,13 @@
  *
  *   data segment:  0 (2 bytes) .rodata .data .init_array | .bss | stack | heap ... 0xFFFF
  */
-__stack_size = 0x0C00;                  /* bytes reserved below SP for the stack */
+/* The deepest use measured (PACKSTK.EXE) is under 900 bytes. 2 KiB keeps
+ * twice that, and on top of it room for a break's clean-up, which runs on
+ * the stack of the interrupted call, and for the frames of hardware
+ * interrupts and of DOS calls that use the caller's stack. The CRC's table
+ * of a call when the heap has no room for it (1 KiB, crc32.cpp) sits where
+ * no DOS call is made and so no clean-up runs on top of it. */
+__stack_size = 0x0800;                  /* bytes reserved below SP for the stack */
 __heap_end = 0x10000;                   /* the heap ends with the data segment */
 __data_segment_paras = 0x1000;          /* the whole 64 KiB data segment */
 

@@ -1,8 +1,7 @@
 // Raw deflate on the host. Files up to kZopfliLimit bytes are compressed by
-// zopfli, whose search gives streams some 4 to 6 % shorter than zlib's best
-// level but takes 0.5 to 1 s per MiB at one iteration (more iterations gain
-// a few tenths of a percent more, so only small files get them); larger
-// files by zlib at level 9, streamed, which is some 10 times faster again.
+// zopfli, whose search gives streams some 3 to 6 % shorter than zlib's best
+// level but takes 1 to 2 s per MiB at the iterations chosen below; larger
+// files by zlib at level 9, streamed, which is some 10 times faster.
 // Both are deterministic, so the same files give the same package.
 #include "platform/platform.h"
 
@@ -19,11 +18,10 @@ const uint32_t kChunkSize = 0x8000;
 
 const uint32_t kZopfliLimit = 4u << 20;
 
-// Zopfli's iterations for a file of ulSize bytes.
+// Zopfli's iterations for a file of ulSize bytes: 5 give all but some 0.1 %
+// of what 15 give, in half the time; above 1 MiB one does.
 int Iterations(uint32_t ulSize)
 {
-    if (ulSize < (256u << 10))
-        return 15;
     return ulSize < (1u << 20) ? 5 : 1;
 }
 

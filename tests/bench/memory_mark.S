@@ -1,12 +1,9 @@
-# KMARK.COM F: fills the free conventional memory above its own 1 KiB
-# with the byte A5h and ends. KMARK.COM S, run later from the same place
-# (so that DOS loads it where the programs in between were loaded): prints
-# each run of at least 256 A5h bytes in the first 112 KiB above it, as
-# its offset from there and its length, 8 hex digits each, a line a run. A
-# program run in between overwrites what it used, so in the installer's
-# free store a run is a part that was never used: the gap between the
-# highest block the program took and the transfer buffer at the top.
-# 8086 code.
+# KMARK.COM: prints each run of at least 256 A5h bytes in the first 112 KiB
+# of free conventional memory above its own 1 KiB, as its offset from there
+# and its length, 8 hex digits each, a line a run. Run right after a
+# program that was loaded at the same place, it shows what that program
+# left of a fill with A5h (heap_fill.S): in the installer's free store, a
+# run is a part that was never written. 8086 code.
     .code16
     .text
     .globl _start
@@ -24,27 +21,12 @@ _start:
     jc fail
     movw %ax, %es           # ES: the block
     cld
-    cmpb $'S', 0x82
-    je scan
 
-    # Fill BX paragraphs from ES:0, a paragraph at a time.
-1:  xorw %di, %di
-    movw $0xa5a5, %ax
-    movw $8, %cx
-    rep stosw
-    movw %es, %ax
-    incw %ax
-    movw %ax, %es
-    decw %bx
-    jnz 1b
-    jmp done
-
-scan:
     cmpw $0x1c00, %bx       # at most 112 KiB
     jbe 2f
     movw $0x1c00, %bx
 2:  xorw %bp, %bp           # BP: paragraphs scanned
-    # run: DX:AX = start offset, SI:DI = length so far; best in memory
+    # the current run: run_start, run_len
 3:  xorw %cx, %cx           # byte index in the paragraph
 4:  movw %cx, %si
     cmpb $0xa5, %es:(%si)

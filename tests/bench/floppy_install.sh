@@ -15,19 +15,24 @@
 # afterwards C:\APP must hold every corpus file byte for byte.
 #
 # Time: the BIOS tick count (55 ms) just before and after the install,
-# read inside DOS (bios_ticks.S); each swap adds a fixed 3.2 s wait
+# read inside DOS (bios_ticks.S), and the host's wall time of the session
+# less that of the same session without the install (ticks are lost while
+# DOS waits on a slow drive, so with RATE only the host's clock counts);
+# each swap adds a fixed 3.2 s wait
 # (FreeDOS notices a new disk only in a drive idle for about 2 s), which is
 # also given subtracted. QEMU reads a floppy image at host speed, so the
 # figure is the processor's and DOS's share; a real drive reads at most
-# 9,216 bytes a revolution at 300 rpm (46 KB/s), which gives a lower bound
-# for the reading of the disks, printed beside it. RUNS rounds, the sets in
-# turn; medians.
+# 9,216 bytes a revolution at 300 rpm (46,080 bytes a second), which gives
+# a lower bound for the reading of the disks, printed beside it. With
+# RATE=46080, QEMU's throttling holds drive B: to that many bytes a second
+# (seeks and DOS's own pace not counted), and the time includes the reading.
+# RUNS rounds, the sets in turn; medians.
 #
 # With MEMORY=1, also the smallest free conventional memory (paragraph by
 # paragraph, with KEAT.COM leaving that much free) in which each set's
 # install still ends with 0.
 # Usage: tests/bench/floppy_install.sh [corpus-dir] [build-dir]
-#   RUNS (default 3), MEMORY (0)
+#   RUNS (default 3), MEMORY (0), RATE (0: drive B: at host speed)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -121,15 +126,26 @@ install_once() {
     local -a disks
     mapfile -t disks < <(find "$dir" -maxdepth 1 -name 'disk*' | sort -V)
     local out
-    out=$("$bench" ${2:+--free "$2"} "$c" "${disks[@]}") || { echo "FreeDOS did not finish" >&2; return 1; }
-    [ "$out" = "errorlevel 0" ] || { echo "$1: $out" >&2; return 1; }
+    out=$("$bench" ${2:+--free "$2"} --rate "${RATE:-0}" "$c" "${disks[@]}") || { echo "FreeDOS did not finish" >&2; return 1; }
+    [ "${out%%$'\n'*}" = "errorlevel 0" ] || { echo "$1: $out" >&2; return 1; }
     for name in "${names[@]}"; do
         cmp -s "$corpus/$name" "$c/APP/$name" || { echo "$1: C:\\APP\\$name differs or is missing" >&2; return 1; }
     done
     mapfile -t ticks < <(tr -d '\r' <"$c/TICKS.TXT")
-    awk -v a="$((16#${ticks[0]}))" -v b="$((16#${ticks[1]}))" 'BEGIN {
+    awk -v a="$((16#${ticks[0]}))" -v b="$((16#${ticks[1]}))" -v w="${out##*seconds }" 'BEGIN {
         if (b < a) b += 1573040   # past midnight
-        printf "%.2f\n", (b - a) / 18.2065 }'
+        printf "%.2f/%s\n", (b - a) / 18.2065, w }'
+}
+
+# The host's wall time of the same session without the install (boot,
+# disk images, power-off), with the disk 1 of the set $1 in B:.
+session_once() {
+    local c=$work/$1-c
+    rm -rf "$c" && mkdir -p "$c"
+    cp "$work/KTICK.COM" "$c/"
+    local out
+    out=$("$bench" --rate "${RATE:-0}" --no-install "$c" "$work/$1/disk1") || { echo "FreeDOS did not finish" >&2; return 1; }
+    echo "${out##*seconds }"
 }
 
 # Smallest --free (paragraphs) in which the install of the set $1 ends with 0.
@@ -143,17 +159,24 @@ smallest_free() {
 }
 
 sets=(raw deflate)
-declare -A kept times
+declare -A kept times walls
 for set in "${sets[@]}"; do kept[$set]=$(make_set "$set"); done
+bare=
 for _ in $(seq "$runs"); do
-    for set in "${sets[@]}"; do times[$set]+="$(install_once "$set") "; done
+    for set in "${sets[@]}"; do
+        t=$(install_once "$set")
+        times[$set]+="${t%/*} " walls[$set]+="${t#*/} "
+    done
+    bare+="$(session_once raw) "
 done
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 spread() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s..%s", lo, hi }'; }
 
 total=0
 for name in "${names[@]}"; do total=$((total + $(size_of "$name"))); done
-echo "FreeDOS (QEMU), ${#names[@]} files of $total bytes installed from 1.44 MB floppies in B:; medians of $runs rounds:"
+rate="drive B: at host speed"
+[ "${RATE:-0}" = 0 ] || rate="drive B: at most $RATE bytes/s"
+echo "FreeDOS (QEMU), ${#names[@]} files of $total bytes installed from 1.44 MB floppies in B: ($rate); medians of $runs rounds:"
 for set in "${sets[@]}"; do
     mapfile -t disks < <(find "$work/$set" -maxdepth 1 -name 'disk*' | sort -V)
     package=$(stat -c %s "$work/$set/disk1/KORMIDEX.EXE")
@@ -161,10 +184,13 @@ for set in "${sets[@]}"; do
     label=uncompressed
     [ "$set" = deflate ] && label=compressed
     awk -v l="$label" -v n="${#disks[@]}" -v p="$package" -v k="${kept[$set]}" -v t="$(median "${times[$set]}")" \
-        -v r="$read_bytes" -v sp="$(spread "${times[$set]}")" 'BEGIN {
+        -v r="$read_bytes" -v sp="$(spread "${times[$set]}")" -v w="$(median "${walls[$set]}")" \
+        -v b="$(median "$bare")" 'BEGIN {
         printf "  %-12s %d disk(s): package %d bytes with %d files on disk 1, %d bytes on all disks\n", l, n, p, k, r
         printf "               install %.2f s (runs %s s; %.2f s less the swap waits); a real drive reads the disks in at least %.0f s\n",
-               t, sp, t - 3.2 * (n - 1), r / 46080 }'
+               t, sp, t - 3.2 * (n - 1), r / 46080
+        printf "               host clock: session %.1f s less %.1f s without the install = %.1f s (%.1f s less the swap waits)\n",
+               w, b, w - b, w - b - 3.2 * (n - 1) }'
 done
 if [ "${MEMORY:-0}" = 1 ]; then
     for set in "${sets[@]}"; do

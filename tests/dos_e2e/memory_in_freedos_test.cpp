@@ -69,8 +69,8 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
                                      "CmdLine=C:\\RTPROBE FREE>>C:\\INPACK.TXT", "[Command3]",
                                      "CmdLine=ECHO third>>C:\\LOG.TXT"});
     scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf(asScript))}}, "M");
-    // The same package compressed: its size table is given back before the
-    // first command, the inflater's blocks behind each file.
+    // The same package compressed holds no more: its size table is never
+    // kept, the inflater's blocks are given back behind each file.
     std::vector<std::string> asCompressed = {"[Package]", "Compress=yes"};
     asCompressed.insert(asCompressed.end(), asScript.begin(), asScript.end());
     for (std::string& sLine : asCompressed)
@@ -98,7 +98,8 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
     {
         SCOPED_TRACE("memory held while a command runs");
         ASSERT_EQ(0, dosbox::ReadErrorlevel(c, "M.RC")) << r.Diagnosis();
-        EXPECT_EQ("first\r\nthird\r\n", c.Exists("LOG.TXT") ? c.Read("LOG.TXT") : "");
+        EXPECT_EQ("first\r\nthird\r\nfirst\r\nthird\r\n", c.Exists("LOG.TXT") ? c.Read("LOG.TXT") : "")
+            << "both packages ran their commands";
         long nAlone = FreeBytes(c.Exists("ALONE.TXT") ? c.Read("ALONE.TXT") : "");
         long nInPackage = FreeBytes(c.Exists("INPACK.TXT") ? c.Read("INPACK.TXT") : "");
         ASSERT_GT(nAlone, 0) << r.Diagnosis();
@@ -114,7 +115,7 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
         ASSERT_GT(nInCompressed, 0) << "the command inside the compressed package did not run\n" << r.Diagnosis();
         std::printf("FreeDOS: held %ld bytes while a command of the same package compressed runs\n",
                     nAlone - nInCompressed);
-        EXPECT_LE(nAlone - nInCompressed, MOST_HELD_WHILE_A_COMMAND_RUNS);
+        EXPECT_EQ(nHeld, nAlone - nInCompressed);
     }
     {
         SCOPED_TRACE("too little memory for the interpreter");

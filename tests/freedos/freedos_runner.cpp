@@ -594,12 +594,15 @@ FreedosResult RunFreedosBatch(const dosbox::DosFolder& c, const std::vector<std:
         "-chardev", "socket,id=con,path=" + sConsoleSocket + ",server=on,wait=on", "-serial", "chardev:con",
         "-qmp", "unix:" + sMonitorSocket + ",server=on,wait=off", "-monitor", "none",
         "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-serial", "file:" + sSecondPort};
+    std::string sThrottle = options.ulDriveBBytesPerSecond == 0
+                                ? ""
+                                : ",throttling.bps-total=" + std::to_string(options.ulDriveBBytesPerSecond);
     if (!sFloppyB.empty()) {
         asArgs.push_back("-drive");
-        asArgs.push_back("if=floppy,index=1,format=raw,file=" + sFloppyB);
+        asArgs.push_back("if=floppy,index=1,format=raw,file=" + sFloppyB + sThrottle);
     } else if (!options.aDisks.empty()) {
         asArgs.push_back("-drive");  // an empty B: drive that a swap step can fill
-        asArgs.push_back("if=floppy,index=1");
+        asArgs.push_back("if=floppy,index=1" + sThrottle);
     }
     std::string sQemuLog = sWork + "/qemu.log";
     std::fflush(nullptr);

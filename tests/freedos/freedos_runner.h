@@ -119,6 +119,9 @@ struct FreedosOptions {
     std::vector<std::string> asConfigLines;
     // Size of the partition of C:, in KiB.
     uint32_t ulHardDiskKilobytes = 32 * 1024;
+    // Bytes a second that drive B: reads and writes at most, whichever disk
+    // is in it (QEMU's throttling); 0: as fast as the host.
+    uint32_t ulDriveBBytesPerSecond = 0;
 };
 
 struct FreedosResult {

@@ -66,8 +66,7 @@ int StatusOfCopy(int rcCopy, const char* szPath, const char* szName)
     case CHUNKS_BAD_STREAM:
         return ReportFileDamaged(szName);
     case CHUNKS_NO_MEMORY:
-        plat::eprintf("not enough memory to inflate \"%s\"\n", szName);
-        return UNPACK_NO_MEMORY;
+        return ReportNoInflateMemory(szName);
     default:
         return UNPACK_DONE;
     }

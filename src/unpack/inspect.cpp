@@ -67,10 +67,8 @@ int CheckAll(const char* szFile, const LOADEDPACKAGE* p, int* pbHead, uint16_t* 
         int rcCheck = GetSizeRecord(p, i, ulAt, &sr) == 0 ? CheckRecord(p, i, &sr, ulAt, &ulCrc) : CHUNKS_READ_FAILED;
         if (rcCheck == CHUNKS_READ_FAILED)
             return ReportContentsUnreadable(pfh->szFileName);
-        if (g_bReadsCompressed && rcCheck == CHUNKS_NO_MEMORY) {
-            plat::eprintf("not enough memory to inflate \"%s\"\n", pfh->szFileName);
-            return UNPACK_NO_MEMORY;
-        }
+        if (g_bReadsCompressed && rcCheck == CHUNKS_NO_MEMORY)
+            return ReportNoInflateMemory(pfh->szFileName);
         bool bGood = rcCheck == CHUNKS_DONE && FileMatches(&p->ck, i, ulCrc);
         const char* szVerdict = "not checked: no checksums";
         if (p->ck.bChecksums || !bGood)

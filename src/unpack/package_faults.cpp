@@ -55,3 +55,9 @@ int ReportContentsUnreadable(const char* szName)
     plat::eprintf("cannot read the contents of \"%s\" from the package\n", szName);
     return UNPACK_IO_ERROR;
 }
+
+int ReportNoInflateMemory(const char* szName)
+{
+    plat::eprintf("not enough memory to inflate \"%s\"\n", szName);
+    return UNPACK_NO_MEMORY;
+}

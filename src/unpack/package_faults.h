@@ -18,5 +18,7 @@ int ReportCompressedPackage(const char* szFile);           // UNPACK_BAD_PACKAGE
 int ReportFileDamaged(const char* szName);                  // UNPACK_DAMAGED
 // A carried file's bytes could not be read from the package.
 int ReportContentsUnreadable(const char* szName);           // UNPACK_IO_ERROR
+// The inflater's buffer and tables do not fit the free store.
+int ReportNoInflateMemory(const char* szName);              // UNPACK_NO_MEMORY
 
 #endif

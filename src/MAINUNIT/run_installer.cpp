@@ -2,6 +2,7 @@
 
 #include "MAINUNIT/exit_status.h"
 #include "MAINUNIT/pack_mode.h"
+#include "MAINUNIT/pack_mode_choice.h"
 #include "package/records.h"
 #include "package/transfer.h"
 #include "platform/platform.h"
@@ -36,9 +37,13 @@ int RunInstaller(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         char* szArg = plat::strupr(argv[i]);
         if (plat::strstr(szArg, "-P") != nullptr) {
-            if (chMode == '\0')
-                return PackFiles(szArg + 2);
-            break;
+            if (chMode != '\0')
+                break;
+            if (!g_bPacks) {
+                plat::eprintf("this program does not pack; pack with PACK.EXE or the host build\n");
+                return EXIT_REFUSED;
+            }
+            return PackFiles(szArg + 2);
         }
         if (plat::strstr(szArg, "-U") != nullptr)
             szTargetPath = szArg + 2;

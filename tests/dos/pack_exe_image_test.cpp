@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "dos_test_support.h"
@@ -15,14 +16,18 @@
 namespace {
 
 enum {
-    MAX_PACK_EXE = 16384,   // leaves a package's tables most of the first 32 KiB
-    MAX_PACKZ_EXE = 20480,  // with the inflater: 21 commands, or one and 614 files
+    MAX_PACK_EXE = 16384,  // leaves a package's tables most of the first 32 KiB
+    FILE_RECORD = 19,
+    // A compressed package has the size table's record more: the same room.
+    MAX_PACKZ_EXE = MAX_PACK_EXE - FILE_RECORD,
+    // What either program leaves room for at its limit.
+    MIN_COMMANDS = 28,
+    MIN_FILES_WITH_ONE_COMMAND = 830,
     COMMAND_RECORD = 576,
     MAX_STUB = 32768,
     MAX_PAYLOAD_START = 32768,
     MARKER_AND_COUNTS = 25,
     TRANSFER_BUFFER = 32768,
-    FILE_RECORD = 19,
     CHECKSUM = 4,  // each file's CRC-32 from the trailer, held while it installs
     BLOCK_HEADER = 2,
     DATA_SEGMENT_PARAS = 0x1000,
@@ -81,6 +86,21 @@ TEST_P(PackExeImage, FitsItsRoomWithRoomForTables)
                 (nHead - COMMAND_RECORD) / FILE_RECORD);
     EXPECT_LE(static_cast<long>(m_s.size()), prog.nMaxBytes);
     EXPECT_LE(m_s.size(), static_cast<size_t>(MAX_STUB));
+    EXPECT_GE(nHead / COMMAND_RECORD, MIN_COMMANDS);
+    EXPECT_GE((nHead - COMMAND_RECORD) / FILE_RECORD, MIN_FILES_WITH_ONE_COMMAND);
+}
+
+// Only PACK.EXE packs: PACKZ.EXE's link leaves pack mode out.
+TEST_P(PackExeImage, HoldsPackModeOnlyWhereItPacks)
+{
+    std::ifstream in(std::string(Image()) + ".map");
+    std::string sMap((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(sMap.empty()) << "no map file beside " << Image();
+    // Sections the link dropped are listed before the memory map.
+    size_t nKept = sMap.find("Linker script and memory map");
+    ASSERT_NE(std::string::npos, nKept);
+    bool bPacks = sMap.find(".text._Z9PackFilesPKc", nKept) != std::string::npos;
+    EXPECT_EQ(!GetParam().bReadsCompressed, bPacks);
 }
 
 // The stream holds the image with its code's calls filtered (deflate_image),

@@ -2,8 +2,8 @@
 // PACKZ.EXE as its stub installed byte for byte (files of more than one
 // segment, a stored one, an empty one), the same package with a damaged
 // stream stopping with 13 and its clean-up, the same package behind
-// PACK.EXE, which reads none, refused in every mode, and PACK.EXE, which
-// cannot compress, refusing Compress=yes.
+// PACK.EXE, which reads none, refused in every mode, and neither DOS
+// program making a compressed package.
 #include <gtest/gtest.h>
 
 #include "machines.h"
@@ -130,22 +130,39 @@ TEST_P(CompressedInDos, PackExeRefusesThemInEveryMode)
     EXPECT_FALSE(c.Exists("RAN.TXT")) << "no command ran";
 }
 
-TEST_P(CompressedInDos, PackRefusesCompressYes)
+// No DOS program makes a compressed package: PACK.EXE cannot compress, and
+// PACKZ.EXE does not pack at all, not even an uncompressed package. Both
+// leave an earlier package as it was.
+TEST_P(CompressedInDos, NeitherProgramPacksACompressedPackage)
 {
     KORM_REQUIRE_MACHINE(GetParam());
     const std::string sStub = scenario::PackExeBytes();
+    const std::string sZ = scenario::PackzExeBytes();
     ASSERT_FALSE(sStub.empty()) << KORM_PACK_EXE;
+    ASSERT_FALSE(sZ.empty()) << KORM_PACKZ_EXE;
     dosbox::DosFolder c;
     c.Write("pack.exe", sStub);
+    c.Write("PACKZ.EXE", sZ);
+    c.CopyIn(KORM_RUNTIME_PROBE, "RTPROBE.EXE");
     c.Write("README.TXT", "read me\r\n");
     c.Write("SETUP.INI", CrLf({"[files]", "File1=README.TXT", "[Package]", "Compress=yes"}));
+    c.Write("PLAIN.INI", CrLf({"[files]", "File1=README.TXT"}));
     c.Write("KORMIDEX.EXE", "earlier package");
     std::vector<std::string> asLines = {"PACK -PSETUP.INI > PACK.OUT"};
     dosbox::AppendSaveErrorlevel(&asLines, "PACK.RC");
+    for (const char* szScript : {"SETUP", "PLAIN"}) {
+        asLines.push_back(std::string("PACKZ -P") + szScript + ".INI > " + szScript + ".OUT");
+        dosbox::AppendSaveErrorlevel(&asLines, std::string(szScript) + ".RC");
+    }
+    asLines.push_back("C:\\RTPROBE ERRTO C:\\ERR.TXT PACKZ -PPLAIN.INI");
     scenario::MachineRun r = scenario::RunBatch(GetParam(), c, asLines);
     ASSERT_TRUE(r.bFinished) << r.sLog;
 
     EXPECT_EQ(9, dosbox::ReadErrorlevel(c, "PACK.RC"));
+    EXPECT_EQ(9, dosbox::ReadErrorlevel(c, "SETUP.RC"));
+    EXPECT_EQ(9, dosbox::ReadErrorlevel(c, "PLAIN.RC"));
+    EXPECT_EQ("this program does not pack; pack with PACK.EXE or the host build\r\n",
+              c.Exists("ERR.TXT") ? c.Read("ERR.TXT") : "") << r.sLog;
     EXPECT_EQ("earlier package", c.Read("KORMIDEX.EXE"));
     EXPECT_FALSE(c.Exists("KORMIDEX.$$$"));
 }

@@ -72,10 +72,10 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
                                      "CmdLine=C:\\RTPROBE FREE>>C:\\INPACK.TXT", "[Command3]",
                                      "CmdLine=ECHO third>>C:\\LOG.TXT"});
     scenario::WriteFiles(c, {{"KORMIDEX.EXE", scenario::MakePackage(files, CrLf(asScript))}}, "M");
-    // The same package compressed, PACKZ.EXE its stub, holds no more than
-    // PACKZ.EXE's longer data and .bss: its size table is never kept, the
-    // inflater's blocks are given back behind each file, and the inflater is
-    // transient code.
+    // The same package compressed, PACKZ.EXE its stub, holds what differs
+    // between the two programs' code that stays and their data and .bss, no
+    // more: its size table is never kept, the inflater's blocks are given
+    // back behind each file, and the inflater is transient code.
     std::vector<std::string> asCompressed = {"[Package]", "Compress=yes"};
     asCompressed.insert(asCompressed.end(), asScript.begin(), asScript.end());
     for (std::string& sLine : asCompressed)
@@ -119,11 +119,13 @@ TEST(MemoryInFreedos, HeldWhileACommandRunsAndTooLittleForTheInterpreter)
         ASSERT_EQ(0, dosbox::ReadErrorlevel(c, "Z.RC")) << r.Diagnosis();
         long nInCompressed = FreeBytes(c.Exists("INZIP.TXT") ? c.Read("INZIP.TXT") : "");
         ASSERT_GT(nInCompressed, 0) << "the command inside the compressed package did not run\n" << r.Diagnosis();
+        long nCodeMore =
+            MapSymbol(KORM_PACKZ_IMAGE, "__resident_bytes") - MapSymbol(KORM_PACK_IMAGE, "__resident_bytes");
         long nDataMore = MapSymbol(KORM_PACKZ_IMAGE, "__bss_end") - MapSymbol(KORM_PACK_IMAGE, "__bss_end");
         std::printf("FreeDOS: held %ld bytes while a command of the same package compressed runs, PACKZ.EXE its "
-                    "stub (its data and .bss %ld bytes longer)\n",
-                    nAlone - nInCompressed, nDataMore);
-        EXPECT_EQ(nHeld + nDataMore, nAlone - nInCompressed);
+                    "stub (its code that stays %ld bytes longer, its data and .bss %ld)\n",
+                    nAlone - nInCompressed, nCodeMore, nDataMore);
+        EXPECT_EQ(nHeld + nCodeMore + nDataMore, nAlone - nInCompressed);
         EXPECT_LE(nAlone - nInCompressed, MOST_HELD_WHILE_A_COMMAND_RUNS);
     }
     {

@@ -1,0 +1,3 @@
+#include "MAINUNIT/pack_mode_choice.h"
+
+extern const bool g_bPacks = true;

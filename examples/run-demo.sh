@@ -11,6 +11,9 @@
 #   bash examples/run-demo.sh --freedos (FreeDOS booted in QEMU instead of
 #                                       DOSBox; disk 2 is swapped into A: at
 #                                       the prompt)
+#   --compressed, beside any of these:  the package made with [Package]
+#                                       Compress=yes and build/dos/PACKZ.EXE
+#                                       as the stub (also on the host)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -19,8 +22,17 @@ build=${BUILD_DIR:-$root/build}
 pack=$build/pack
 stub=$build/dos/PACK.EXE
 mode=dos
-[ "${1:-}" = "--host" ] && mode=host
-[ "${1:-}" = "--freedos" ] && mode=freedos
+compressed=no
+for arg in "$@"; do
+    case $arg in
+    --host) mode=host ;;
+    --freedos) mode=freedos ;;
+    --compressed) compressed=yes ;;
+    *) echo "unknown option $arg (--host, --freedos, --compressed)" >&2; exit 2 ;;
+    esac
+done
+# A compressed package needs the stub that reads it, also on the host.
+[ "$compressed" = yes ] && stub=$build/dos/PACKZ.EXE
 if [ "$mode" = dos ] && ! command -v dosbox >/dev/null; then
     echo "dosbox is not installed: apt-get install dosbox, or run with --host" >&2
     exit 1
@@ -47,6 +59,10 @@ mkdir -p "$vendor" "$customer"
 
 # Writes the stub "pack.exe" into directory $1.
 make_stub_host() {
+    if [ "$compressed" = yes ]; then
+        make_stub_dos "$@"
+        return
+    fi
     printf 'MZ placeholder stub\r\n' >"$1/pack.exe"
     echo "stub: placeholder of $(stat -c %s "$1/pack.exe") bytes"
 }
@@ -55,7 +71,7 @@ make_stub_freedos() { make_stub_dos "$@"; }
 
 make_stub_dos() {
     cp "$stub" "$1/pack.exe"
-    echo "stub: PACK.EXE, $(stat -c %s "$1/pack.exe") bytes"
+    echo "stub: $(basename "$stub"), $(stat -c %s "$1/pack.exe") bytes"
 }
 
 # Runs the package in headless DOSBox. The customer's floppy (A:) holds
@@ -139,12 +155,20 @@ install_package_host() {
 
 echo "== Packing examples/SETUP.INI"
 cp "$here/SETUP.INI" "$here/DEMO.TXT" "$here/DEMO.CFG" "$vendor/"
+if [ "$compressed" = yes ]; then
+    echo "(the script gains [Package] Compress=yes)"
+    printf '[Package]\r\nCompress=yes\r\n' >>"$vendor/SETUP.INI"
+fi
 "make_stub_$mode" "$vendor"
 status=0
 (cd "$vendor" && "$pack" -PSETUP.INI) || status=$?
 echo "pack -PSETUP.INI: exit status $status"
 [ "$status" -eq 0 ] || exit "$status"
 echo "package: KORMIDEX.EXE, $(stat -c %s "$vendor/KORMIDEX.EXE") bytes"
+if [ "$compressed" = yes ]; then
+    echo "== Listing: KORMIDEX -L"
+    (cd "$vendor" && "$pack" -L) | sed 's/^/  | /'
+fi
 
 echo "== Installing: KORMIDEX in $customer"
 cp "$vendor/KORMIDEX.EXE" "$customer/"

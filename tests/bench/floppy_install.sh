@@ -4,8 +4,8 @@
 # each set takes and how long its install takes.
 #
 # Each set is made as a vendor would with this installer: disk 1 holds the
-# package (PACK.EXE as the stub, `[Package] Compress=yes` for the
-# compressed set) with as many of the corpus files, in name order, as fit
+# package (PACK.EXE as the stub; `[Package] Compress=yes` and PACKZ.EXE,
+# the stub that reads it, for the compressed set) with as many of the corpus files, in name order, as fit
 # on the disk; the files left over are stored as they are on disks 2, 3,
 # ..., and commands of the package need them (CmdDisk "Disk N",
 # CmdNeedFiles), so that the installer asks for each disk in turn and
@@ -39,9 +39,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${2:-$root/build}
 pack=$build/pack
 stub=$build/dos/PACK.EXE
+stubz=$build/dos/PACKZ.EXE
 runs=${RUNS:-3}
-[ -x "$pack" ] && [ -f "$stub" ] && [ -f "$build/freedos/KEAT.COM" ] ||
-    { echo "build $pack, $stub and $build/freedos/KEAT.COM first" >&2; exit 1; }
+[ -x "$pack" ] && [ -f "$stub" ] && [ -f "$stubz" ] && [ -f "$build/freedos/KEAT.COM" ] ||
+    { echo "build $pack, $stub, $stubz and $build/freedos/KEAT.COM first" >&2; exit 1; }
 cmake --build "$build" --target floppy_install_bench >/dev/null
 bench=$build/tests/freedos/floppy_install_bench
 
@@ -101,7 +102,7 @@ make_set() {
             printf '[Command%d]\r\nCmdLine=COPY C:\\SETUP\\*.* C:\\APP >NUL\r\n' $((c + 1))
         } >"$dir/src/SETUP.INI"
         for ((i = 0; i < k; i++)); do ln -s "$corpus/${names[$i]}" "$dir/src/${names[$i]}"; done
-        cp "$stub" "$dir/src/pack.exe"
+        if [ "$set" = deflate ]; then cp "$stubz" "$dir/src/pack.exe"; else cp "$stub" "$dir/src/pack.exe"; fi
         (cd "$dir/src" && "$pack" -PSETUP.INI >/dev/null)
         mv "$dir/src/KORMIDEX.EXE" "$dir/disk1/"
         local p excess

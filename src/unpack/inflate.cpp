@@ -5,7 +5,7 @@
 namespace {
 
 enum {
-    INPUT_SIZE = 1024,
+    INPUT_SIZE = 512,
     FAST_BITS = 9,           // the first-level lookup of each code
     MAX_CODE_BITS = 15,
     END_OF_BLOCK = 256,
@@ -18,21 +18,25 @@ enum {
 
 // A canonical prefix code: for each length the count of its codes, the
 // first of them and the index of its symbol among the symbols in code
-// order; and a lookup of FAST_BITS bits, each entry the code that those
+// order (pnSymbols, room for every symbol of the code); and a lookup of FAST_BITS bits, each entry the code that those
 // bits start with as (symbol << 4) | length, or, when that code is longer
 // (or there is none), the bits as a code value shifted left by 4.
 struct TREE {
     uint16_t anCount[MAX_CODE_BITS + 1];
     uint16_t anFirst[MAX_CODE_BITS + 1];
     uint16_t anIndex[MAX_CODE_BITS + 1];
-    uint16_t anSymbols[288];
     uint16_t anFast[1 << FAST_BITS];
+    uint16_t* pnSymbols;
 };
 
-// What the free store holds during a call.
+// What the free store holds during a call: during an extraction it shares
+// the store with the package's tables and the transfer buffer, so the
+// distance code keeps room for its 32 symbols only.
 struct TABLES {
     TREE tLiteral;
     TREE tDistance;  // also the code-length code of a dynamic block
+    uint16_t anLiteralSymbols[288];
+    uint16_t anDistanceSymbols[32];
     unsigned char abLengths[288 + 32];
     unsigned char abIn[INPUT_SIZE];
 };
@@ -145,7 +149,7 @@ uint16_t Walk(const TREE* t, uint32_t ulBits, uint16_t unLen, uint16_t unCode, u
         ulBits >>= 1;
         uint16_t unAt = static_cast<uint16_t>(unCode - t->anFirst[unLen]);
         if (unAt < t->anCount[unLen])
-            return static_cast<uint16_t>((t->anSymbols[t->anIndex[unLen] + unAt] << 4) | unLen);
+            return static_cast<uint16_t>((t->pnSymbols[t->anIndex[unLen] + unAt] << 4) | unLen);
     }
     return static_cast<uint16_t>(unCode << 4);
 }
@@ -189,7 +193,7 @@ __attribute__((noinline)) bool Build(TREE* t, const unsigned char* pbLengths, ui
     }
     for (uint16_t un = 0; un < unCount; ++un)
         if (pbLengths[un] != 0)
-            t->anSymbols[anOffset[pbLengths[un]]++] = un;
+            t->pnSymbols[anOffset[pbLengths[un]]++] = un;
     for (uint16_t un = 0; un < (1u << FAST_BITS); ++un)
         t->anFast[un] = Walk(t, un, 1, 0, FAST_BITS);
     return true;
@@ -367,6 +371,8 @@ int InflateChunks(int nSource, int nTarget, uint32_t ulStored, uint32_t ulOrigin
     TABLES* pt = static_cast<TABLES*>(plat::malloc(sizeof(TABLES)));
     if (pt == nullptr)
         return CHUNKS_NO_MEMORY;
+    pt->tLiteral.pnSymbols = pt->anLiteralSymbols;
+    pt->tDistance.pnSymbols = pt->anDistanceSymbols;
     plat::memset(&s_z, 0, sizeof s_z);
     s_z.pt = pt;
     s_z.ulInLeft = ulStored;

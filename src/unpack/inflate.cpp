@@ -6,8 +6,8 @@ namespace {
 
 enum {
     INPUT_SIZE = 1024,
-    LITERAL_BITS = 10,       // the first-level lookup of a literal/length code
-    DISTANCE_BITS = 9,       // of a distance code (and of the code-length code)
+    LITERAL_BITS = 9,        // the first-level lookup of a literal/length code
+    DISTANCE_BITS = 8,       // of a distance code (and of the code-length code)
     MAX_CODE_BITS = 15,
     END_OF_BLOCK = 256,
     LENGTH_CODES = 29,
@@ -213,10 +213,8 @@ __attribute__((noinline)) uint32_t Longer(const TREE* t, uint32_t ulEntry, uint1
     return ENTRY_NONE;
 }
 
-// The entry of the next code in the lookup pulLookup of unLookupBits bits
-// and the code t, its bits taken; an entry of no code when the bits are
-// none.
-// There are at least 16 bits in ulBits.
+// The entry of the next code, from the lookup pulLookup of unLookupBits bits
+// or the code t, its bits taken; an entry of no code when the bits are none.
 inline __attribute__((always_inline)) uint32_t Lookup(const uint32_t* pulLookup, uint16_t unLookupBits, const TREE* t,
                                                       bool bDistance)
 {
@@ -342,73 +340,85 @@ inline __attribute__((always_inline)) uint16_t Span(uint32_t ulEntry)
     return un;
 }
 
+// Copies the match of the length entry ulEntry (its code taken) and the
+// distance behind it; false after a fault.
+inline __attribute__((always_inline)) bool Match(const TABLES* pt, uint32_t ulEntry)
+{
+    uint16_t unLen = Span(ulEntry);
+    NeedCode();
+    ulEntry = Lookup(pt->aulDistance, DISTANCE_BITS, &pt->tDistance, true);
+    if ((ulEntry & ENTRY_SPAN) == 0) {
+        Fail(CHUNKS_BAD_STREAM);
+        return false;
+    }
+    uint16_t unDistance = Span(ulEntry);
+    uint16_t unPos = s_z.unPos;
+    if (!s_z.bWrapped && unDistance > unPos) {
+        Fail(CHUNKS_BAD_STREAM);
+        return false;
+    }
+    if (unDistance <= unPos && unLen <= s_z.unLimit - unPos) {
+        // Inside g_buf as it is: in pieces that do not overlap, each as long
+        // as all the bytes from the source on (a match shorter than its
+        // distance in one).
+        unsigned char* pbTo = g_buf + unPos;
+        const unsigned char* pbFrom = pbTo - unDistance;
+        s_z.unPos = static_cast<uint16_t>(unPos + unLen);
+        do {
+            uint16_t unRun = static_cast<uint16_t>(pbTo - pbFrom);
+            if (unRun > unLen)
+                unRun = unLen;
+            __builtin_memcpy(pbTo, pbFrom, unRun);
+            pbTo += unRun;
+            unLen = static_cast<uint16_t>(unLen - unRun);
+        } while (unLen != 0);
+        return true;
+    }
+    // Otherwise in runs that end where g_buf is written out or where the
+    // source reaches the end of g_buf, byte by byte: a match may overlap
+    // itself.
+    uint16_t unFrom = static_cast<uint16_t>((unPos - unDistance) & WINDOW_MASK);
+    while (unLen != 0) {
+        if (s_z.unPos == s_z.unLimit && !Room())
+            return false;
+        uint16_t unRun = unLen;
+        if (unRun > s_z.unLimit - s_z.unPos)
+            unRun = static_cast<uint16_t>(s_z.unLimit - s_z.unPos);
+        if (unRun > TRANSFER_SIZE - unFrom)
+            unRun = static_cast<uint16_t>(TRANSFER_SIZE - unFrom);
+        unsigned char* pbTo = g_buf + s_z.unPos;
+        const unsigned char* pbFrom = g_buf + unFrom;
+        s_z.unPos = static_cast<uint16_t>(s_z.unPos + unRun);
+        unFrom = static_cast<uint16_t>((unFrom + unRun) & WINDOW_MASK);
+        unLen = static_cast<uint16_t>(unLen - unRun);
+        do
+            *pbTo++ = *pbFrom++;
+        while (--unRun != 0);
+    }
+    return true;
+}
+
 // The codes of a compressed block up to its end.
 __attribute__((noinline)) void Codes()
 {
-    TABLES* pt = s_z.pt;
+    const TABLES* pt = s_z.pt;
     for (;;) {
         NeedCode();
         uint32_t ulEntry = Lookup(pt->aulLiteral, LITERAL_BITS, &pt->tLiteral, false);
-        if ((ulEntry & ENTRY_KINDS) == 0) {
-            if (s_z.unPos == s_z.unLimit && !Room())
+        if ((ulEntry & ENTRY_KINDS) != 0) {
+            if ((ulEntry & ENTRY_SPAN) == 0) {
+                if ((ulEntry & ENTRY_END) == 0)
+                    Fail(CHUNKS_BAD_STREAM);
                 return;
-            g_buf[s_z.unPos++] = static_cast<unsigned char>(ulEntry >> ENTRY_VALUE_SHIFT);
+            }
+            if (!Match(pt, ulEntry))
+                return;
             continue;
         }
-        if ((ulEntry & ENTRY_SPAN) == 0) {
-            if ((ulEntry & ENTRY_END) == 0)
-                break;
+        if (s_z.unPos == s_z.unLimit && !Room())
             return;
-        }
-        uint16_t unLen = Span(ulEntry);
-        NeedCode();
-        ulEntry = Lookup(pt->aulDistance, DISTANCE_BITS, &pt->tDistance, true);
-        if ((ulEntry & ENTRY_SPAN) == 0)
-            break;
-        uint16_t unDistance = Span(ulEntry);
-        uint16_t unPos = s_z.unPos;
-        if (!s_z.bWrapped && unDistance > unPos)
-            break;
-        if (unDistance <= unPos && unLen <= s_z.unLimit - unPos) {
-            // Inside g_buf as it is: in pieces that do not overlap, each as
-            // long as all the bytes from the source on (a match shorter than
-            // its distance in one).
-            unsigned char* pbTo = g_buf + unPos;
-            const unsigned char* pbFrom = pbTo - unDistance;
-            s_z.unPos = static_cast<uint16_t>(unPos + unLen);
-            do {
-                uint16_t unRun = static_cast<uint16_t>(pbTo - pbFrom);
-                if (unRun > unLen)
-                    unRun = unLen;
-                plat::memcpy(pbTo, pbFrom, unRun);
-                pbTo += unRun;
-                unLen = static_cast<uint16_t>(unLen - unRun);
-            } while (unLen != 0);
-            continue;
-        }
-        // Otherwise in runs that end where g_buf is written out or where the
-        // source reaches the end of g_buf, byte by byte: a match may overlap
-        // itself.
-        uint16_t unFrom = static_cast<uint16_t>((unPos - unDistance) & WINDOW_MASK);
-        while (unLen != 0) {
-            if (s_z.unPos == s_z.unLimit && !Room())
-                return;
-            uint16_t unRun = unLen;
-            if (unRun > s_z.unLimit - s_z.unPos)
-                unRun = static_cast<uint16_t>(s_z.unLimit - s_z.unPos);
-            if (unRun > TRANSFER_SIZE - unFrom)
-                unRun = static_cast<uint16_t>(TRANSFER_SIZE - unFrom);
-            unsigned char* pbTo = g_buf + s_z.unPos;
-            const unsigned char* pbFrom = g_buf + unFrom;
-            s_z.unPos = static_cast<uint16_t>(s_z.unPos + unRun);
-            unFrom = static_cast<uint16_t>((unFrom + unRun) & WINDOW_MASK);
-            unLen = static_cast<uint16_t>(unLen - unRun);
-            do
-                *pbTo++ = *pbFrom++;
-            while (--unRun != 0);
-        }
+        g_buf[s_z.unPos++] = static_cast<unsigned char>(ulEntry >> ENTRY_VALUE_SHIFT);
     }
-    Fail(CHUNKS_BAD_STREAM);
 }
 
 // A stored block: its length and the check of it, then its bytes as they
@@ -439,7 +449,7 @@ __attribute__((noinline)) void Stored()
         uint16_t unRun = AtMost(static_cast<uint32_t>(s_z.pInEnd - s_z.pIn), unLen);
         if (unRun > s_z.unLimit - s_z.unPos)
             unRun = static_cast<uint16_t>(s_z.unLimit - s_z.unPos);
-        plat::memcpy(g_buf + s_z.unPos, s_z.pIn, unRun);
+        __builtin_memcpy(g_buf + s_z.unPos, s_z.pIn, unRun);
         s_z.pIn += unRun;
         s_z.unPos = static_cast<uint16_t>(s_z.unPos + unRun);
         unLen = static_cast<uint16_t>(unLen - unRun);

@@ -6,7 +6,7 @@
 # used); the installer runs (test mode -T, or a whole install into
 # C:\OUT\), and KMARK.COM (memory_mark.S), loaded where the installer was,
 # lists the runs of A5h that are left. Placed by the program's map
-# (PACK.IMG.map: code size, the free store's start and end), the highest
+# (PACKZ.IMG.map: code size, the free store's start and end), the highest
 # run in the store is the part never used: above it lie the blocks taken
 # from the top (the transfer buffer, 32,770 bytes with its header, and the
 # CRC's table below it), below it the blocks taken first fit from the
@@ -19,7 +19,9 @@
 # block, freed before the commands, is the higher). Runs lower down are
 # parts of blocks that were taken but not written.
 # For the corpus (tests/bench/corpus.sh, or the files of a folder)
-# packed uncompressed and with `[Package] Compress=yes`. Printed, not asserted.
+# packed uncompressed and with `[Package] Compress=yes`, both with PACKZ.EXE
+# as the stub (PACK.EXE reads no compressed package), so that the two differ
+# by the inflater's block only. Printed, not asserted.
 # Usage: tests/bench/dos_heap_mark.sh [corpus-dir] [build-dir]
 set -euo pipefail
 
@@ -28,7 +30,8 @@ runs=1
 corpus_arg=${1:-}
 . "$(dirname "${BASH_SOURCE[0]}")/dos_bench_common.sh" "${2:-}"
 sed -i "s/^cycles=.*/cycles=max/" "$work/dosbox.conf"
-map=$build/dos/PACK.IMG.map
+stub=$build/dos/PACKZ.EXE
+map=$build/dos/PACKZ.IMG.map
 [ -f "$map" ] || { echo "no $map" >&2; exit 1; }
 sym() { echo $(($(awk -v s="$1" '$2 == s { print $1; exit }' "$map"))); }
 code=$(sym __code_bytes) heap_start=$(sym __heap_start) heap_end=$(sym __heap_end)
@@ -71,7 +74,7 @@ session "$work/c" >/dev/null
 # that; the installer's data segment starts 256 bytes (the PSP) plus its
 # code above the same place. Offsets below are from KMARK's block.
 base=$((0x100 + code - 0x410))
-echo "free store of PACK.EXE (map): $heap_start..$heap_end of its data segment, $((heap_end - heap_start)) bytes;" \
+echo "free store of PACKZ.EXE (map): $heap_start..$heap_end of its data segment, $((heap_end - heap_start)) bytes;" \
      "${#names[@]} files, $(du -cbL "${names[@]/#/$corpus/}" | tail -n1 | cut -f1) bytes"
 for set in RAW DEFLATE; do
     for run in T I; do

@@ -360,7 +360,8 @@ inline __attribute__((always_inline)) bool Match(const TABLES* pt, uint32_t ulEn
     if (unDistance <= unPos && unLen <= s_z.unLimit - unPos) {
         // Inside g_buf as it is: in pieces that do not overlap, each as long
         // as all the bytes from the source on (a match shorter than its
-        // distance in one).
+        // distance in one). The compiler's own block copy: one string
+        // instruction in the DOS build, where plat::memcpy is a byte loop.
         unsigned char* pbTo = g_buf + unPos;
         const unsigned char* pbFrom = pbTo - unDistance;
         s_z.unPos = static_cast<uint16_t>(unPos + unLen);

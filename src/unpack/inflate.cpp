@@ -6,35 +6,50 @@ namespace {
 
 enum {
     INPUT_SIZE = 512,
-    FAST_BITS = 9,           // the first-level lookup of each code
+    LITERAL_BITS = 9,        // the first-level lookup of a literal/length code
+    DISTANCE_BITS = 8,       // of a distance code (and of the code-length code)
     MAX_CODE_BITS = 15,
     END_OF_BLOCK = 256,
     LENGTH_CODES = 29,
     DISTANCE_CODES = 30,
     WINDOW_MASK = TRANSFER_SIZE - 1,
-    MAX_PAST_BYTES = 4,      // zero bytes fed behind the input: more than the bit buffer holds
-    NO_SYMBOL = 0xFFFF       // a symbol of no code
+    MAX_PAST_BYTES = 4       // zero bytes fed behind the input: more than the bit buffer holds
+};
+
+// A lookup entry: the bits its code takes (0 while it is not known), a kind
+// with the count of extra bits that follow the code, and a value: a literal
+// byte (or a code length), or the least match length or distance.
+enum : uint32_t {
+    ENTRY_LENGTH = 0xFF,      // the code's bits
+    ENTRY_EXTRA = 0x0F00,     // the extra bits of a length or distance
+    ENTRY_SPAN = 0x1000,      // a length or distance; none of the kinds: a literal
+    ENTRY_END = 0x2000,       // the end of the block
+    ENTRY_LONGER = 0x4000,    // a code longer than the lookup; the value is its first bits
+    ENTRY_NONE = 0x8000,      // no code starts with these bits, or its symbol has no use
+    ENTRY_KINDS = 0xFF00,
+    ENTRY_VALUE_SHIFT = 16
 };
 
 // A canonical prefix code: for each length the count of its codes, the
 // first of them and the index of its symbol among the symbols in code
-// order (pnSymbols, room for every symbol of the code); and a lookup of FAST_BITS bits, each entry the code that those
-// bits start with as (symbol << 4) | length, or, when that code is longer
-// (or there is none), the bits as a code value shifted left by 4.
+// order (pnSymbols, room for every symbol of the code), for codes longer
+// than the lookup.
 struct TREE {
     uint16_t anCount[MAX_CODE_BITS + 1];
     uint16_t anFirst[MAX_CODE_BITS + 1];
     uint16_t anIndex[MAX_CODE_BITS + 1];
-    uint16_t anFast[1 << FAST_BITS];
     uint16_t* pnSymbols;
 };
 
 // What the free store holds during a call: during an extraction it shares
-// the store with the package's tables and the transfer buffer, so the
-// distance code keeps room for its 32 symbols only.
+// the store with the package's largest tables and the transfer buffer, so
+// the distance code keeps room for its 32 symbols only and the input
+// buffer is small.
 struct TABLES {
+    uint32_t aulLiteral[1 << LITERAL_BITS];    // entries by the next bits of the input, the first lowest
+    uint32_t aulDistance[1 << DISTANCE_BITS];  // also the code-length code of a dynamic block
     TREE tLiteral;
-    TREE tDistance;  // also the code-length code of a dynamic block
+    TREE tDistance;
     uint16_t anLiteralSymbols[288];
     uint16_t anDistanceSymbols[32];
     unsigned char abLengths[288 + 32];
@@ -122,6 +137,22 @@ __attribute__((noinline)) void Need(uint16_t unNeed)
     }
 }
 
+// At least 16 bits in ulBits: two bytes of the buffer in line, the rest
+// through Need.
+inline __attribute__((always_inline)) void NeedCode()
+{
+    if (s_z.unBits < 16) {
+        const unsigned char* pb = s_z.pIn;
+        if (s_z.pInEnd - pb >= 2) {
+            s_z.ulBits |= static_cast<uint32_t>(pb[0] | (pb[1] << 8)) << s_z.unBits;
+            s_z.pIn = pb + 2;
+            s_z.unBits = static_cast<uint16_t>(s_z.unBits + 16);
+        } else {
+            Need(16);
+        }
+    }
+}
+
 inline __attribute__((always_inline)) void Drop(uint16_t unCount)
 {
     s_z.ulBits >>= unCount;
@@ -138,41 +169,86 @@ __attribute__((noinline)) uint16_t Bits(uint16_t unCount)
     return un;
 }
 
-// Follows the code t from the code value unCode of unLen - 1 bits on,
-// over the bits of ulBits (the first lowest), up to unMax bits: the lookup
-// entry of the code reached, or the code value of unMax bits shifted left
-// by 4 when there is none.
-uint16_t Walk(const TREE* t, uint32_t ulBits, uint16_t unLen, uint16_t unCode, uint16_t unMax)
+// What the symbol unSymbol of a literal/length code (bDistance false; also
+// the code-length code) or of a distance code means, as a lookup entry
+// without its bits. Match lengths (from 3) and distances (from 1) go in
+// groups of 4 and 2 codes, the first two groups without extra bits, each
+// further one with one more.
+uint32_t Meaning(uint16_t unSymbol, bool bDistance)
 {
-    for (; unLen <= unMax; ++unLen) {
+    uint16_t unShift = 1;
+    uint16_t unBase = 1;
+    if (!bDistance) {
+        if (unSymbol < END_OF_BLOCK)
+            return static_cast<uint32_t>(unSymbol) << ENTRY_VALUE_SHIFT;
+        if (unSymbol == END_OF_BLOCK)
+            return ENTRY_END;
+        unSymbol = static_cast<uint16_t>(unSymbol - END_OF_BLOCK - 1);
+        if (unSymbol == LENGTH_CODES - 1)
+            return ENTRY_SPAN | (258ul << ENTRY_VALUE_SHIFT);
+        unShift = 2;
+        unBase = 3;
+    }
+    if (unSymbol >= (bDistance ? DISTANCE_CODES : LENGTH_CODES))
+        return ENTRY_NONE;
+    uint16_t unGroup = static_cast<uint16_t>(1u << unShift);
+    uint16_t unExtra = 0;
+    if (unSymbol >= unGroup) {
+        unExtra = static_cast<uint16_t>((unSymbol >> unShift) - 1);
+        unBase = static_cast<uint16_t>(unBase + ((unGroup | (unSymbol & (unGroup - 1))) << unExtra));
+    } else {
+        unBase = static_cast<uint16_t>(unBase + unSymbol);
+    }
+    return ENTRY_SPAN | (static_cast<uint32_t>(unExtra) << 8) | (static_cast<uint32_t>(unBase) << ENTRY_VALUE_SHIFT);
+}
+
+// The entry of a code longer than the lookup of unLookupBits, whose first
+// bits the entry ulEntry holds, from the bits of ulBits behind them; an
+// entry of no code when there is none.
+__attribute__((noinline)) uint32_t Longer(const TREE* t, uint32_t ulEntry, uint16_t unLookupBits, bool bDistance)
+{
+    uint32_t ulBits = s_z.ulBits >> unLookupBits;
+    uint16_t unCode = static_cast<uint16_t>(ulEntry >> ENTRY_VALUE_SHIFT);
+    for (uint16_t unLen = static_cast<uint16_t>(unLookupBits + 1); unLen <= MAX_CODE_BITS; ++unLen) {
         unCode = static_cast<uint16_t>((unCode << 1) | (ulBits & 1));
         ulBits >>= 1;
         uint16_t unAt = static_cast<uint16_t>(unCode - t->anFirst[unLen]);
         if (unAt < t->anCount[unLen])
-            return static_cast<uint16_t>((t->pnSymbols[t->anIndex[unLen] + unAt] << 4) | unLen);
+            return Meaning(t->pnSymbols[t->anIndex[unLen] + unAt], bDistance) | unLen;
     }
-    return static_cast<uint16_t>(unCode << 4);
+    return ENTRY_NONE;
 }
 
-// The next symbol of the code t; NO_SYMBOL when the bits are no code.
-__attribute__((noinline)) uint16_t Decode(const TREE* t)
+// The entry of the next code, from the lookup pulLookup of unLookupBits bits
+// or the code t, its bits taken; an entry of no code when the bits are none.
+inline __attribute__((always_inline)) uint32_t Lookup(const uint32_t* pulLookup, uint16_t unLookupBits, const TREE* t,
+                                                      bool bDistance)
 {
-    if (s_z.unBits < MAX_CODE_BITS)
-        Need(MAX_CODE_BITS);
-    uint16_t unEntry = t->anFast[s_z.ulBits & ((1u << FAST_BITS) - 1)];
-    if ((unEntry & 15) == 0) {
-        unEntry = Walk(t, s_z.ulBits >> FAST_BITS, FAST_BITS + 1, static_cast<uint16_t>(unEntry >> 4), MAX_CODE_BITS);
-        if ((unEntry & 15) == 0)
-            return NO_SYMBOL;
+    uint32_t ulEntry = pulLookup[s_z.ulBits & ((1u << unLookupBits) - 1)];
+    if ((ulEntry & ENTRY_LONGER) != 0) {
+        if (s_z.unBits < MAX_CODE_BITS)
+            Need(MAX_CODE_BITS);
+        ulEntry = Longer(t, ulEntry, unLookupBits, bDistance);
     }
-    Drop(unEntry & 15);
-    return static_cast<uint16_t>(unEntry >> 4);
+    Drop(static_cast<uint16_t>(ulEntry & ENTRY_LENGTH));
+    return ulEntry;
 }
 
-// Makes the code t from the code lengths of unCount symbols; false when the
-// lengths give more codes than their bits hold. An incomplete code is taken:
-// the codes it lacks decode as no symbol.
-__attribute__((noinline)) bool Build(TREE* t, const unsigned char* pbLengths, uint16_t unCount)
+// The symbol of the code-length code of a dynamic block; 19 when the bits
+// are no code.
+__attribute__((noinline)) uint16_t LengthSymbol()
+{
+    NeedCode();
+    uint32_t ulEntry = Lookup(s_z.pt->aulDistance, DISTANCE_BITS, &s_z.pt->tDistance, false);
+    return (ulEntry & ENTRY_KINDS) != 0 ? 19 : static_cast<uint16_t>(ulEntry >> ENTRY_VALUE_SHIFT);
+}
+
+// Makes the code t and its lookup pulLookup of unLookupBits bits from the
+// code lengths of unCount symbols; false when the lengths give more codes
+// than their bits hold. An incomplete code is taken: the codes it lacks
+// are entries of no code.
+__attribute__((noinline)) bool Build(TREE* t, uint32_t* pulLookup, uint16_t unLookupBits, const unsigned char* pbLengths,
+                                     uint16_t unCount, bool bDistance)
 {
     uint16_t anOffset[MAX_CODE_BITS + 1];
     plat::memset(t->anCount, 0, sizeof t->anCount);
@@ -194,8 +270,31 @@ __attribute__((noinline)) bool Build(TREE* t, const unsigned char* pbLengths, ui
     for (uint16_t un = 0; un < unCount; ++un)
         if (pbLengths[un] != 0)
             t->pnSymbols[anOffset[pbLengths[un]]++] = un;
-    for (uint16_t un = 0; un < (1u << FAST_BITS); ++un)
-        t->anFast[un] = Walk(t, un, 1, 0, FAST_BITS);
+    // The codes in code order, each at the lookup's entries that its bits
+    // begin (the first bit lowest: unReversed is the code read backwards),
+    // a longer one with its first bits at the one entry they make.
+    uint16_t unSize = static_cast<uint16_t>(1u << unLookupBits);
+    for (uint16_t un = 0; un < unSize; ++un)
+        pulLookup[un] = ENTRY_NONE;
+    uint16_t unReversed = 0;
+    for (uint16_t un = 0; un < unIndex; ++un) {
+        uint16_t unSymbol = t->pnSymbols[un];
+        uint16_t unLen = pbLengths[unSymbol];
+        if (unLen <= unLookupBits) {
+            uint32_t ulEntry = Meaning(unSymbol, bDistance) | unLen;
+            for (uint16_t unAt = unReversed; unAt < unSize; unAt = static_cast<uint16_t>(unAt + (1u << unLen)))
+                pulLookup[unAt] = ulEntry;
+        } else {
+            uint16_t unFirst = static_cast<uint16_t>((t->anFirst[unLen] + un - t->anIndex[unLen]) >> (unLen - unLookupBits));
+            pulLookup[unReversed & (unSize - 1)] = ENTRY_LONGER | (static_cast<uint32_t>(unFirst) << ENTRY_VALUE_SHIFT);
+        }
+        // The next code of the same length, read backwards: a carry from the
+        // code's last bit towards its first.
+        uint16_t unIncrement = static_cast<uint16_t>(1u << (unLen - 1));
+        while ((unReversed & unIncrement) != 0)
+            unIncrement = static_cast<uint16_t>(unIncrement >> 1);
+        unReversed = unIncrement != 0 ? static_cast<uint16_t>((unReversed & (unIncrement - 1)) + unIncrement) : 0;
+    }
     return true;
 }
 
@@ -236,76 +335,132 @@ __attribute__((noinline)) bool Put(uint16_t unByte)
     return true;
 }
 
-// A match length (unShift 2, unBase 3) or distance (1, 1) from its code
-// unCode and its extra bits: codes go in groups of 1 << unShift, the first
-// two groups without extra bits, each further one with one more.
-uint16_t Span(uint16_t unCode, uint16_t unShift, uint16_t unBase)
+// The least length or distance of the entry ulEntry plus its extra bits.
+inline __attribute__((always_inline)) uint16_t Span(uint32_t ulEntry)
 {
-    uint16_t unGroup = static_cast<uint16_t>(1u << unShift);
-    if (unCode < unGroup)
-        return static_cast<uint16_t>(unBase + unCode);
-    uint16_t unExtra = static_cast<uint16_t>((unCode >> unShift) - 1);
-    uint16_t unFirst = static_cast<uint16_t>((unGroup | (unCode & (unGroup - 1))) << unExtra);
-    return static_cast<uint16_t>(unBase + unFirst + Bits(unExtra));
+    uint16_t unExtra = static_cast<uint16_t>((ulEntry & ENTRY_EXTRA) >> 8);
+    if (s_z.unBits < unExtra)
+        Need(unExtra);
+    uint16_t un = static_cast<uint16_t>((ulEntry >> ENTRY_VALUE_SHIFT) + (s_z.ulBits & ((1u << unExtra) - 1)));
+    Drop(unExtra);
+    return un;
+}
+
+// Copies the match of the length entry ulEntry (its code taken) and the
+// distance behind it; false after a fault.
+inline __attribute__((always_inline)) bool Match(const TABLES* pt, uint32_t ulEntry)
+{
+    uint16_t unLen = Span(ulEntry);
+    NeedCode();
+    ulEntry = Lookup(pt->aulDistance, DISTANCE_BITS, &pt->tDistance, true);
+    if ((ulEntry & ENTRY_SPAN) == 0) {
+        Fail(CHUNKS_BAD_STREAM);
+        return false;
+    }
+    uint16_t unDistance = Span(ulEntry);
+    uint16_t unPos = s_z.unPos;
+    if (!s_z.bWrapped && unDistance > unPos) {
+        Fail(CHUNKS_BAD_STREAM);
+        return false;
+    }
+    if (unDistance <= unPos && unLen <= s_z.unLimit - unPos) {
+        // Inside g_buf as it is: in pieces that do not overlap, each as long
+        // as all the bytes from the source on (a match shorter than its
+        // distance in one). The compiler's own block copy: one string
+        // instruction in the DOS build, where plat::memcpy is a byte loop.
+        unsigned char* pbTo = g_buf + unPos;
+        const unsigned char* pbFrom = pbTo - unDistance;
+        s_z.unPos = static_cast<uint16_t>(unPos + unLen);
+        do {
+            uint16_t unRun = static_cast<uint16_t>(pbTo - pbFrom);
+            if (unRun > unLen)
+                unRun = unLen;
+            __builtin_memcpy(pbTo, pbFrom, unRun);
+            pbTo += unRun;
+            unLen = static_cast<uint16_t>(unLen - unRun);
+        } while (unLen != 0);
+        return true;
+    }
+    // Otherwise in runs that end where g_buf is written out or where the
+    // source reaches the end of g_buf, byte by byte: a match may overlap
+    // itself.
+    uint16_t unFrom = static_cast<uint16_t>((unPos - unDistance) & WINDOW_MASK);
+    while (unLen != 0) {
+        if (s_z.unPos == s_z.unLimit && !Room())
+            return false;
+        uint16_t unRun = unLen;
+        if (unRun > s_z.unLimit - s_z.unPos)
+            unRun = static_cast<uint16_t>(s_z.unLimit - s_z.unPos);
+        if (unRun > TRANSFER_SIZE - unFrom)
+            unRun = static_cast<uint16_t>(TRANSFER_SIZE - unFrom);
+        unsigned char* pbTo = g_buf + s_z.unPos;
+        const unsigned char* pbFrom = g_buf + unFrom;
+        s_z.unPos = static_cast<uint16_t>(s_z.unPos + unRun);
+        unFrom = static_cast<uint16_t>((unFrom + unRun) & WINDOW_MASK);
+        unLen = static_cast<uint16_t>(unLen - unRun);
+        do
+            *pbTo++ = *pbFrom++;
+        while (--unRun != 0);
+    }
+    return true;
 }
 
 // The codes of a compressed block up to its end.
 __attribute__((noinline)) void Codes()
 {
+    const TABLES* pt = s_z.pt;
     for (;;) {
-        uint16_t unSymbol = Decode(&s_z.pt->tLiteral);
-        if (unSymbol < END_OF_BLOCK) {
-            if (s_z.unPos == s_z.unLimit && !Room())
+        NeedCode();
+        uint32_t ulEntry = Lookup(pt->aulLiteral, LITERAL_BITS, &pt->tLiteral, false);
+        if ((ulEntry & ENTRY_KINDS) != 0) {
+            if ((ulEntry & ENTRY_SPAN) == 0) {
+                if ((ulEntry & ENTRY_END) == 0)
+                    Fail(CHUNKS_BAD_STREAM);
                 return;
-            g_buf[s_z.unPos++] = static_cast<unsigned char>(unSymbol);
+            }
+            if (!Match(pt, ulEntry))
+                return;
             continue;
         }
-        if (unSymbol == END_OF_BLOCK)
+        if (s_z.unPos == s_z.unLimit && !Room())
             return;
-        unSymbol = static_cast<uint16_t>(unSymbol - END_OF_BLOCK - 1);
-        if (unSymbol >= LENGTH_CODES)
-            break;
-        uint16_t unLen = unSymbol == LENGTH_CODES - 1 ? 258 : Span(unSymbol, 2, 3);
-        unSymbol = Decode(&s_z.pt->tDistance);
-        if (unSymbol >= DISTANCE_CODES)
-            break;
-        uint16_t unDistance = Span(unSymbol, 1, 1);
-        if (!s_z.bWrapped && unDistance > s_z.unPos)
-            break;
-        // In runs that end where g_buf is written out or where the source
-        // reaches the end of g_buf, byte by byte: a match may overlap itself.
-        uint16_t unFrom = static_cast<uint16_t>((s_z.unPos - unDistance) & WINDOW_MASK);
-        while (unLen != 0) {
-            if (s_z.unPos == s_z.unLimit && !Room())
-                return;
-            uint16_t unRun = unLen;
-            if (unRun > s_z.unLimit - s_z.unPos)
-                unRun = static_cast<uint16_t>(s_z.unLimit - s_z.unPos);
-            if (unRun > TRANSFER_SIZE - unFrom)
-                unRun = static_cast<uint16_t>(TRANSFER_SIZE - unFrom);
-            unsigned char* pbTo = g_buf + s_z.unPos;
-            const unsigned char* pbFrom = g_buf + unFrom;
-            s_z.unPos = static_cast<uint16_t>(s_z.unPos + unRun);
-            unFrom = static_cast<uint16_t>((unFrom + unRun) & WINDOW_MASK);
-            unLen = static_cast<uint16_t>(unLen - unRun);
-            do
-                *pbTo++ = *pbFrom++;
-            while (--unRun != 0);
-        }
+        g_buf[s_z.unPos++] = static_cast<unsigned char>(ulEntry >> ENTRY_VALUE_SHIFT);
     }
-    Fail(CHUNKS_BAD_STREAM);
 }
 
-// A stored block: its length and the check of it, then its bytes as they are.
+// A stored block: its length and the check of it, then its bytes as they
+// are: those the bit buffer holds, then the rest straight from the input
+// buffer.
 __attribute__((noinline)) void Stored()
 {
     Drop(s_z.unBits & 7);
     uint16_t unLen = Bits(16);
-    if ((Bits(16) ^ unLen) != 0xFFFF)
+    if ((Bits(16) ^ unLen) != 0xFFFF) {
         Fail(CHUNKS_BAD_STREAM);
-    else
-        while (unLen-- != 0 && Put(Bits(8))) {
+        return;
+    }
+    for (; unLen != 0 && s_z.unBits != 0; --unLen)
+        if (!Put(Bits(8)))
+            return;
+    while (unLen != 0) {
+        if (s_z.pIn == s_z.pInEnd) {
+            if (s_z.ulInLeft == 0)
+                Fail(CHUNKS_BAD_STREAM);
+            else
+                Fill();
+            if (s_z.nRc != CHUNKS_DONE)
+                return;
         }
+        if (s_z.unPos == s_z.unLimit && !Room())
+            return;
+        uint16_t unRun = AtMost(static_cast<uint32_t>(s_z.pInEnd - s_z.pIn), unLen);
+        if (unRun > s_z.unLimit - s_z.unPos)
+            unRun = static_cast<uint16_t>(s_z.unLimit - s_z.unPos);
+        __builtin_memcpy(g_buf + s_z.unPos, s_z.pIn, unRun);
+        s_z.pIn += unRun;
+        s_z.unPos = static_cast<uint16_t>(s_z.unPos + unRun);
+        unLen = static_cast<uint16_t>(unLen - unRun);
+    }
 }
 
 // Makes the literal/length code from the first unLiterals lengths in
@@ -313,8 +468,8 @@ __attribute__((noinline)) void Stored()
 void MakeCodes(uint16_t unLiterals, uint16_t unDistances)
 {
     TABLES* pt = s_z.pt;
-    if (!Build(&pt->tLiteral, pt->abLengths, unLiterals) ||
-        !Build(&pt->tDistance, pt->abLengths + unLiterals, unDistances))
+    if (!Build(&pt->tLiteral, pt->aulLiteral, LITERAL_BITS, pt->abLengths, unLiterals, false) ||
+        !Build(&pt->tDistance, pt->aulDistance, DISTANCE_BITS, pt->abLengths + unLiterals, unDistances, true))
         Fail(CHUNKS_BAD_STREAM);
 }
 
@@ -331,10 +486,10 @@ __attribute__((noinline)) void Dynamic()
     for (uint16_t un = 0; un < unLengthCodes; ++un)
         pbLengths[s_abLengthOrder[un]] = static_cast<unsigned char>(Bits(3));
     uint16_t unDone = 0;
-    if (Build(&pt->tDistance, pbLengths, 19)) {
+    if (Build(&pt->tDistance, pt->aulDistance, DISTANCE_BITS, pbLengths, 19, false)) {
         while (unDone < unTotal) {
             // 16: the length before 3 to 6 times; 17, 18: 0 3 to 10, 11 to 138 times.
-            uint16_t unValue = Decode(&pt->tDistance);
+            uint16_t unValue = LengthSymbol();
             uint16_t unRun = 1;
             if (unValue >= 16) {
                 uint16_t unRepeat = static_cast<uint16_t>(unValue - 16);

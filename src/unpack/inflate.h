@@ -21,7 +21,7 @@ enum {
 // leave g_buf. A damaged stream (a bad code, a distance beyond the bytes
 // written, a stored block whose length check fails, more or fewer bytes than
 // ulOriginal, input ending before the last block or left over behind it) is
-// CHUNKS_BAD_STREAM. The input buffer and the tables (4,736 bytes) come from
+// CHUNKS_BAD_STREAM. The input buffer and the tables (4,740 bytes on DOS) come from
 // plat::malloc and are released before it returns; the rest of its state is
 // static (one call at a time). Neither handle is closed. A pending break may
 // arrive before each read.

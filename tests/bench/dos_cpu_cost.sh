@@ -33,7 +33,8 @@ ld -m elf_i386 -Ttext=0x100 -e _start --oformat=binary -o "$work/GCOPY.COM" "$wo
 
 # The data: KIB KiB of the corpus (or of DATA), and a 1-byte file.
 if [ -n "${DATA:-}" ]; then
-    source=$DATA
+    source=$work/data.all
+    cp "$DATA" "$source"
 else
     "$root/tests/bench/corpus.sh" "$work/corpus" >/dev/null
     source=$work/corpus.all
@@ -45,11 +46,12 @@ mkdir -p "$work/data"
 head -c "$bytes" "$source" >"$work/data/big"
 printf 'x' >"$work/data/one"
 
-# Packs DATA.BIN of size $2 ("big" or "one") into the folder $1; $3 is "yes" for Compress=yes.
+# Packs DATA.BIN of size $2 ("big" or "one") into the folder $1; $3 is "yes"
+# for Compress=yes, with PACKZ.EXE as the stub (PACK.EXE reads no compressed package).
 make_package() {
     mkdir -p "$1" "$work/src"
     cp "$work/data/$2" "$work/src/DATA.BIN"
-    cp "$stub" "$work/src/pack.exe"
+    if [ "$3" = yes ]; then cp "$build/dos/PACKZ.EXE" "$work/src/pack.exe"; else cp "$stub" "$work/src/pack.exe"; fi
     { [ "$3" = yes ] && printf '[Package]\r\nCompress=yes\r\n'; printf '[files]\r\nFile1=DATA.BIN\r\n'; } >"$work/src/SETUP.INI"
     (cd "$work/src" && "$pack" -PSETUP.INI >/dev/null)
     mv "$work/src/KORMIDEX.EXE" "$1/"

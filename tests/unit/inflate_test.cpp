@@ -20,6 +20,55 @@ using unit::Pattern;
 const char kStream[] = "C:\\IN.DFL";
 const char kOutput[] = "C:\\OUT.BIN";
 
+// A match length or distance as its code and extra bits.
+struct SpanCode {
+    int nCode;
+    uint32_t ulExtra;
+    int nExtraBits;
+};
+
+SpanCode LengthCode(int nLength)
+{
+    static const int anBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int anExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    int n = 28;
+    while (anBase[n] > nLength)
+        --n;
+    return {n, static_cast<uint32_t>(nLength - anBase[n]), anExtra[n]};
+}
+
+SpanCode DistanceCode(int nDistance)
+{
+    static const int anBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    int n = 29;
+    while (anBase[n] > nDistance)
+        --n;
+    return {n, static_cast<uint32_t>(nDistance - anBase[n]), n < 4 ? 0 : n / 2 - 1};
+}
+
+// The canonical codes of the code lengths anLength (0: no code).
+std::vector<uint32_t> CanonicalCodes(const std::vector<int>& anLength)
+{
+    uint32_t aulNext[16] = {};
+    int anCount[16] = {};
+    for (int n : anLength)
+        ++anCount[n];
+    anCount[0] = 0;
+    uint32_t ulCode = 0;
+    for (int nLen = 1; nLen < 16; ++nLen) {
+        ulCode = (ulCode + static_cast<uint32_t>(anCount[nLen - 1])) << 1;
+        aulNext[nLen] = ulCode;
+    }
+    std::vector<uint32_t> aulCodes(anLength.size());
+    for (size_t n = 0; n < anLength.size(); ++n)
+        if (anLength[n] != 0)
+            aulCodes[n] = aulNext[anLength[n]]++;
+    return aulCodes;
+}
+
 // Bits in the order a deflate stream holds them: numbers from their lowest
 // bit, prefix codes from their highest.
 class BitWriter {
@@ -56,23 +105,51 @@ public:
     // instead of the distance's own.
     void FixedMatch(int nLength, int nDistance, int nDistanceCode = -1)
     {
-        static const int anLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-        static const int anLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        static const int anDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                           33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                                           1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-        int nL = 28;
-        while (anLengthBase[nL] > nLength)
-            --nL;
-        Fixed(257 + nL);
-        Put(static_cast<uint32_t>(nLength - anLengthBase[nL]), anLengthExtra[nL]);
-        int nD = 29;
-        while (anDistBase[nD] > nDistance)
-            --nD;
-        Code(static_cast<uint32_t>(nDistanceCode >= 0 ? nDistanceCode : nD), 5);
-        Put(static_cast<uint32_t>(nDistance - anDistBase[nD]), nD < 4 ? 0 : nD / 2 - 1);
+        SpanCode length = LengthCode(nLength);
+        Fixed(257 + length.nCode);
+        Put(length.ulExtra, length.nExtraBits);
+        SpanCode distance = DistanceCode(nDistance);
+        Code(static_cast<uint32_t>(nDistanceCode >= 0 ? nDistanceCode : distance.nCode), 5);
+        Put(distance.ulExtra, distance.nExtraBits);
+    }
+    // The header of a dynamic block of 286 literal/length and 30 distance
+    // code lengths, each sent with its own code-length code (13 codes of 4
+    // bits, 6 of 5), without repeats; the codes are then in m_aulLiteral and
+    // m_aulDistance.
+    void DynamicHeader(bool bFinal, const std::vector<int>& anLiteral, const std::vector<int>& anDistance)
+    {
+        static const int anOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        std::vector<int> anLengthCode(19, 4);
+        for (int n = 13; n < 19; ++n)
+            anLengthCode[static_cast<size_t>(n)] = 5;
+        const std::vector<uint32_t> aulLengthCode = CanonicalCodes(anLengthCode);
+        Header(bFinal, 2);
+        Put(286 - 257, 5);
+        Put(30 - 1, 5);
+        Put(19 - 4, 4);
+        for (int n : anOrder)
+            Put(static_cast<uint32_t>(anLengthCode[static_cast<size_t>(n)]), 3);
+        for (const std::vector<int>* pan : {&anLiteral, &anDistance})
+            for (int nLen : *pan)
+                Code(aulLengthCode[static_cast<size_t>(nLen)], anLengthCode[static_cast<size_t>(nLen)]);
+        m_anLiteral = anLiteral;
+        m_anDistance = anDistance;
+        m_aulLiteral = CanonicalCodes(anLiteral);
+        m_aulDistance = CanonicalCodes(anDistance);
+    }
+    // A literal/length symbol of the last dynamic header.
+    void Dynamic(int nSymbol)
+    {
+        Code(m_aulLiteral[static_cast<size_t>(nSymbol)], m_anLiteral[static_cast<size_t>(nSymbol)]);
+    }
+    void DynamicMatch(int nLength, int nDistance)
+    {
+        SpanCode length = LengthCode(nLength);
+        Dynamic(257 + length.nCode);
+        Put(length.ulExtra, length.nExtraBits);
+        SpanCode distance = DistanceCode(nDistance);
+        Code(m_aulDistance[static_cast<size_t>(distance.nCode)], m_anDistance[static_cast<size_t>(distance.nCode)]);
+        Put(distance.ulExtra, distance.nExtraBits);
     }
     // A stored block's header from the next byte boundary, with its length check.
     void StoredHeader(bool bFinal, uint16_t unLen, uint16_t unCheck)
@@ -108,6 +185,8 @@ private:
     }
     std::string m_s;
     int m_nBit = 0;
+    std::vector<int> m_anLiteral, m_anDistance;
+    std::vector<uint32_t> m_aulLiteral, m_aulDistance;
 };
 
 // Literals of s in a fixed block.
@@ -221,6 +300,47 @@ GoodStream StoredByHand()
     return {"stored_blocks_by_hand", "abc" + sBig, w.Take()};
 }
 
+// Literal/length code lengths of 1 to 15 bits, each on one symbol and 15
+// on two: a complete code with codes longer than any lookup, among them
+// the lengths 3 (257), 227 to 258 (284) and 258 (285); without 285 it lacks
+// its last 15-bit code.
+std::vector<int> ChainLiteralLengths(bool bWith285)
+{
+    std::vector<int> an(286, 0);
+    const int anSymbols[16] = {'a', 256, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 257, 'l', 284, 'z', 285};
+    for (int n = 0; n < 15; ++n)
+        an[static_cast<size_t>(anSymbols[n])] = n + 1;
+    an[285] = bWith285 ? 15 : 0;
+    return an;
+}
+
+GoodStream LongCodes()
+{
+    // The distance codes 0 to 14 of 1 to 15 bits, and 15 of 15 bits.
+    std::vector<int> anDistance(30, 0);
+    for (int n = 0; n < 16; ++n)
+        anDistance[static_cast<size_t>(n)] = n < 15 ? n + 1 : 15;
+    BitWriter w;
+    w.DynamicHeader(true, ChainLiteralLengths(true), anDistance);
+    std::string sData;
+    for (int n = 0; n < 30; ++n)
+        sData += "zlkjihgfedcaz";
+    for (char c : sData)
+        w.Dynamic(static_cast<unsigned char>(c));
+    // Matches whose length or distance code is 15 bits, or one past the
+    // lookups (9 and 8 bits), with their extra bits.
+    const int aanMatches[][2] = {{250, 200}, {258, 150}, {3, 1}, {3, 30}, {227, 100}, {3, 17}, {257, 255}, {258, 130}};
+    for (const auto& an : aanMatches) {
+        w.DynamicMatch(an[0], an[1]);
+        for (int n = 0; n < an[0]; ++n)
+            sData += sData[sData.size() - static_cast<size_t>(an[1])];
+    }
+    w.Dynamic('z');
+    sData += 'z';
+    w.Dynamic(256);
+    return {"codes_of_up_to_15_bits_past_the_lookups", sData, w.Take()};
+}
+
 class InflateTest : public FakeTest {};
 
 TEST_F(InflateTest, StreamsInflateToZlibsBytesAndCrc)
@@ -241,6 +361,7 @@ TEST_F(InflateTest, StreamsInflateToZlibsBytesAndCrc)
         FullDistance(),
         AcrossTheWrap(),
         StoredByHand(),
+        LongCodes(),
     };
     for (const GoodStream& g : streams) {
         SCOPED_TRACE(g.szName);
@@ -257,16 +378,21 @@ TEST_F(InflateTest, StreamsInflateToZlibsBytesAndCrc)
 
 TEST_F(InflateTest, ReadsInAnyPiecesAndCarriesTheCrcOn)
 {
-    const std::string sData = Words(100000, 7);
-    const std::string sStream = RawDeflate(sData);
-    for (uint16_t unCap : {1, 3, 1000}) {
-        SCOPED_TRACE(unCap);
-        fake::CapReads(kStream, unCap);
-        Inflated r = Inflate(sStream, static_cast<uint32_t>(sData.size()), true, 0x12345678u);
-        EXPECT_EQ(r.nRc, CHUNKS_DONE);
-        EXPECT_TRUE(r.sOut == sData);
-        EXPECT_EQ(r.ulCrc, ZlibCrc(sData, 0x12345678u));
-        FinishRow();
+    // Codes across the reads, and stored bytes taken from the bit buffer
+    // and then straight from reads that end anywhere.
+    const std::string sWords = Words(100000, 7);
+    const GoodStream stored = StoredByHand();
+    const GoodStream streams[] = {{"dynamic", sWords, RawDeflate(sWords)}, stored};
+    for (const GoodStream& g : streams) {
+        for (uint16_t unCap : {1, 3, 1000}) {
+            SCOPED_TRACE(std::string(g.szName) + " in reads of " + std::to_string(unCap));
+            fake::CapReads(kStream, unCap);
+            Inflated r = Inflate(g.sStream, static_cast<uint32_t>(g.sData.size()), true, 0x12345678u);
+            EXPECT_EQ(r.nRc, CHUNKS_DONE);
+            EXPECT_TRUE(r.sOut == g.sData);
+            EXPECT_EQ(r.ulCrc, ZlibCrc(g.sData, 0x12345678u));
+            FinishRow();
+        }
     }
 }
 
@@ -327,6 +453,11 @@ TEST_F(InflateTest, DamagedStreamsAreRefused)
     wRepeatFirst.Put(0, 3);
     wRepeatFirst.Code(0, 1);  // 16 first
     wRepeatFirst.Put(0, 2);
+    BitWriter wMissingCode;  // a dynamic code without its last 15-bit code, which the stream sends
+    wMissingCode.DynamicHeader(true, ChainLiteralLengths(false), std::vector<int>(30, 5));
+    wMissingCode.Dynamic('a');
+    wMissingCode.Code(0x7FFF, 15);
+    wMissingCode.Dynamic(256);
     BitWriter wNoEnd;  // the last block, not ended before the input ends
     wNoEnd.Header(true, 1);
     FixedLiterals(wNoEnd, "abc");
@@ -355,6 +486,7 @@ TEST_F(InflateTest, DamagedStreamsAreRefused)
         {"oversubscribed_code", wOversubscribed.Take(), 0},
         {"repeat_without_a_length_before", wRepeatFirst.Take(), 0},
         {"last_block_without_end", wNoEnd.Take(), 3},
+        {"code_missing_from_an_incomplete_code", wMissingCode.Take(), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szName);

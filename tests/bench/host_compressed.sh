@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Host extraction of a compressed package against gzip: MIB MiB of the
 # corpus (tests/bench/corpus.sh) end to end, repeated, in files of FILE_MIB
-# MiB, packed with `[Package] Compress=yes` and PACK.EXE as the stub, and
+# MiB, packed with `[Package] Compress=yes` and PACKZ.EXE as the stub, and
 # installed by build/pack (every file inflated and checked against its
 # CRC-32, then removed at the end, as no command runs), against
 # `gzip -dc` of the same bytes (gzip -9, one stream) into a file that is
@@ -11,7 +11,7 @@
 # each figure is the median, each ratio the median of the rounds' ratios.
 # Printed, not asserted.
 # Usage: tests/bench/host_compressed.sh [build-dir]
-#   MIB (default 200), FILE_MIB (default 20; files over 8 MiB are deflated
+#   MIB (default 200), FILE_MIB (default 20; files over 4 MiB are deflated
 #   by zlib, smaller ones by zopfli, which takes about a second per MiB), RUNS (7)
 set -euo pipefail
 
@@ -19,10 +19,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$root/build}
 pack=$build/pack
 stub=$build/dos/PACK.EXE
+stubz=$build/dos/PACKZ.EXE
 mib=${MIB:-200}
 file_mib=${FILE_MIB:-20}
 runs=${RUNS:-7}
-[ -x "$pack" ] && [ -f "$stub" ] || { echo "build $pack and $stub first" >&2; exit 1; }
+[ -x "$pack" ] && [ -f "$stub" ] && [ -f "$stubz" ] || { echo "build $pack, $stub and $stubz first" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/korm-hostz-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -41,7 +42,7 @@ make_package() {
     local i=0
     mkdir -p "$1"
     for name in "${names[@]}"; do ln -s "$work/files/$name" "$1/$name"; done
-    cp "$stub" "$1/pack.exe"
+    if [ "$2" = yes ]; then cp "$stubz" "$1/pack.exe"; else cp "$stub" "$1/pack.exe"; fi
     {
         [ "$2" = yes ] && printf '[Package]\r\nCompress=yes\r\n'
         printf '[files]\r\n'

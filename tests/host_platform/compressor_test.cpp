@@ -107,7 +107,7 @@ std::string Zopfli(const std::string& s, int nIterations)
 std::string ZlibStream(const std::string& s)
 {
     z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     std::string sOut(deflateBound(&z, static_cast<uLong>(s.size())), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
     z.avail_in = static_cast<uInt>(s.size());
@@ -172,7 +172,7 @@ TEST_F(HostCompressor, TheSizeOfAFileChoosesTheMethod)
 {
     // Below 1 MiB the search, which on parts unlike each other beats
     // zopfli's own block choice at 15 iterations; from 1 MiB to 4 MiB zopfli
-    // at one iteration; above, zlib at level 9.
+    // at one iteration; above, zlib at level 9 (memory level 8).
     const std::string sMixed = Mixed();
     const Deflated dSearched = Deflate(sMixed);
     ASSERT_EQ(plat::DEFLATE_DONE, dSearched.rc);
@@ -183,10 +183,12 @@ TEST_F(HostCompressor, TheSizeOfAFileChoosesTheMethod)
         std::string sBytes;
         bool bZlib;
     } aCases[] = {
-        // Runs of one byte, which zopfli goes through fast.
+        // Runs of one byte, which zopfli goes through fast; text for zlib,
+        // whose blocks end where its memory level says.
         {"one_mib", std::string(1u << 20, 'x'), false},
         {"four_mib", std::string(4u << 20, 'x'), false},
         {"four_mib_and_one_byte", std::string((4u << 20) + 1, 'x'), true},
+        {"four_mib_and_one_byte_of_text", Words((4u << 20) + 1, 6), true},
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(c.szName);

@@ -11,8 +11,8 @@
 # each figure is the median, each ratio the median of the rounds' ratios.
 # Printed, not asserted.
 # Usage: tests/bench/host_compressed.sh [build-dir]
-#   MIB (default 200), FILE_MIB (default 20; files over 8 MiB are deflated
-#   by zlib, smaller ones by zopfli, which takes about a second per MiB), RUNS (7)
+#   MIB (default 200), FILE_MIB (default 20; files over 4 MiB are deflated
+#   by zlib, smaller ones by zopfli, which takes 1 to 16 s per MiB), RUNS (7)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)

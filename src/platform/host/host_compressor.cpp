@@ -1,9 +1,11 @@
-// Raw deflate on the host. Files up to kZopfliLimit bytes are compressed by
-// zopfli, whose search gives streams some 3 to 6 % shorter than zlib's best
-// level but takes 1 to 2 s per MiB at the iterations chosen below; larger
-// files by zlib at level 9, streamed, which is some 10 times faster.
-// Both are deterministic, so the same files give the same package.
+// Raw deflate on the host. Files below kSearchLimit bytes get the slow
+// search of host_deflate_search.cpp; files up to kZopfliLimit bytes zopfli
+// at one iteration (some 3 to 6 % shorter than zlib's best level, at 1 to
+// 2 s per MiB); larger files zlib at level 9, streamed, which is some 10
+// times faster. All are deterministic, so the same files give the same
+// package.
 #include "platform/platform.h"
+#include "platform/host/host_deflate_search.h"
 
 #include <stdlib.h>
 #include <zlib.h>
@@ -16,14 +18,8 @@ namespace {
 
 const uint32_t kChunkSize = 0x8000;
 
+const uint32_t kSearchLimit = 1u << 20;
 const uint32_t kZopfliLimit = 4u << 20;
-
-// Zopfli's iterations for a file of ulSize bytes: 5 give all but some 0.1 %
-// of what 15 give, in half the time; above 1 MiB one does.
-int Iterations(uint32_t ulSize)
-{
-    return ulSize < (1u << 20) ? 5 : 1;
-}
 
 // Reads ulSize bytes from nSource into pb; false when fewer arrive.
 bool ReadExactly(int nSource, unsigned char* pb, uint32_t ulSize)
@@ -57,6 +53,20 @@ uint32_t CrcOf(const unsigned char* pb, uint32_t ulSize)
     return static_cast<uint32_t>(::crc32_z(0, pb, ulSize));
 }
 
+// The stream of the ulSize bytes at pb (ulSize > 0) into *ppbOut (from
+// malloc), by the search or, from kSearchLimit bytes, by zopfli alone.
+void DeflateInMemory(const unsigned char* pb, uint32_t ulSize, unsigned char** ppbOut, size_t* pnOut)
+{
+    if (ulSize < kSearchLimit) {
+        DeflateSearched(pb, ulSize, ppbOut, pnOut);
+        return;
+    }
+    ZopfliOptions opts;
+    ZopfliInitOptions(&opts);
+    opts.numiterations = 1;
+    ZopfliCompress(&opts, ZOPFLI_FORMAT_DEFLATE, pb, ulSize, ppbOut, pnOut);
+}
+
 // The whole file in memory, searched by zopfli.
 int DeflateWhole(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, uint32_t* pulStored)
 {
@@ -69,10 +79,8 @@ int DeflateWhole(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, ui
     if (!ReadExactly(nSource, pbIn, ulSize)) {
         rc = DEFLATE_READ_FAILED;
     } else {
-        ZopfliOptions opts;
-        ZopfliInitOptions(&opts);
-        opts.numiterations = Iterations(ulSize);
-        ZopfliCompress(&opts, ZOPFLI_FORMAT_DEFLATE, pbIn, ulSize, &pbOut, &nOut);
+        if (ulSize != 0)
+            DeflateInMemory(pbIn, ulSize, &pbOut, &nOut);
         if (nOut >= ulSize)
             rc = DEFLATE_NOT_SMALLER;
         else if (!WriteAll(nTarget, pbOut, nOut))
@@ -88,11 +96,13 @@ int DeflateWhole(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, ui
 }
 
 // A piece at a time through zlib; the stream is kept until it is known to
-// be shorter than the file, so at most ulSize - 1 bytes of it.
+// be shorter than the file, so at most ulSize - 1 bytes of it. Memory level
+// 8 ends a block every 16 K symbols rather than 32 K, which on programs and
+// mixed files gives streams up to 1.5 % shorter, and is faster.
 int DeflateStreamed(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, uint32_t* pulStored)
 {
     z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return DEFLATE_NO_MEMORY;
     std::vector<unsigned char> in(kChunkSize);
     std::vector<unsigned char> out;

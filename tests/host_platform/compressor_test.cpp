@@ -170,13 +170,13 @@ TEST_F(HostCompressor, WhatDoesNotShrinkOrDoesNotArriveWritesNothing)
 
 TEST_F(HostCompressor, TheSizeOfAFileChoosesTheMethod)
 {
-    // Below 1 MiB the search, which on parts unlike each other beats
-    // zopfli's own block choice at 15 iterations; from 1 MiB to 4 MiB zopfli
-    // at one iteration; above, zlib at level 9 (memory level 8).
+    // Below 1 MiB zopfli at 15 iterations; from 1 MiB to 4 MiB zopfli at
+    // one iteration; above, zlib at level 9 (memory level 8).
     const std::string sMixed = Mixed();
-    const Deflated dSearched = Deflate(sMixed);
-    ASSERT_EQ(plat::DEFLATE_DONE, dSearched.rc);
-    EXPECT_LT(dSearched.sStream.size(), Zopfli(sMixed, 15).size());
+    const Deflated dMixed = Deflate(sMixed);
+    ASSERT_EQ(plat::DEFLATE_DONE, dMixed.rc);
+    EXPECT_TRUE(dMixed.sStream == Zopfli(sMixed, 15));
+    EXPECT_FALSE(dMixed.sStream == Zopfli(sMixed, 1)) << "the iterations make no difference here";
 
     const struct {
         const char* szName;

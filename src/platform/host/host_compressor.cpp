@@ -1,11 +1,10 @@
-// Raw deflate on the host. Files below kSearchLimit bytes get the slow
-// search of host_deflate_search.cpp; files up to kZopfliLimit bytes zopfli
-// at one iteration (some 3 to 6 % shorter than zlib's best level, at 1 to
-// 2 s per MiB); larger files zlib at level 9, streamed, which is some 10
-// times faster. All are deterministic, so the same files give the same
-// package.
+// Raw deflate on the host. Files up to kZopfliLimit bytes are compressed by
+// zopfli, whose search gives streams some 3 to 6 % shorter than zlib's best
+// level (15 iterations below kManyIterationsLimit, at some 7 s per MiB; one
+// above, at 1 to 2 s per MiB); larger files by zlib at level 9, streamed,
+// which is some 10 times faster. All are deterministic, so the same files
+// give the same package.
 #include "platform/platform.h"
-#include "platform/host/host_deflate_search.h"
 
 #include <stdlib.h>
 #include <zlib.h>
@@ -18,7 +17,7 @@ namespace {
 
 const uint32_t kChunkSize = 0x8000;
 
-const uint32_t kSearchLimit = 1u << 20;
+const uint32_t kManyIterationsLimit = 1u << 20;
 const uint32_t kZopfliLimit = 4u << 20;
 
 // Reads ulSize bytes from nSource into pb; false when fewer arrive.
@@ -54,16 +53,14 @@ uint32_t CrcOf(const unsigned char* pb, uint32_t ulSize)
 }
 
 // The stream of the ulSize bytes at pb (ulSize > 0) into *ppbOut (from
-// malloc), by the search or, from kSearchLimit bytes, by zopfli alone.
+// malloc). Below kManyIterationsLimit zopfli's 15 iterations, whose time
+// goes mostly into choosing the blocks: 5 would be some 10 % faster and
+// 0.03 % longer; more gain little (50: 0.03 % shorter, at 1.7 times the time).
 void DeflateInMemory(const unsigned char* pb, uint32_t ulSize, unsigned char** ppbOut, size_t* pnOut)
 {
-    if (ulSize < kSearchLimit) {
-        DeflateSearched(pb, ulSize, ppbOut, pnOut);
-        return;
-    }
     ZopfliOptions opts;
     ZopfliInitOptions(&opts);
-    opts.numiterations = 1;
+    opts.numiterations = ulSize < kManyIterationsLimit ? 15 : 1;
     ZopfliCompress(&opts, ZOPFLI_FORMAT_DEFLATE, pb, ulSize, ppbOut, pnOut);
 }
 

@@ -23,7 +23,6 @@ using support::CommandRecord;
 using support::Compressed;
 using support::CompressedPackage;
 using support::Deflated;
-using support::ZlibDeflate;
 using support::ZlibInflate;
 using support::SizeTable;
 using support::Stored;

@@ -10,10 +10,10 @@
 #include <map>
 #include <set>
 
-#include <zlib.h>
 
 #include "platform/common/console_sink.h"
 #include "platform/platform.h"
+#include "support/raw_deflate.h"
 
 namespace fake {
 namespace {
@@ -703,21 +703,6 @@ size_t LiveBlocks()
     return S().blocks.size();
 }
 
-std::string RawDeflate(const std::string& sIn)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string sOut(deflateBound(&z, static_cast<uLong>(sIn.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sIn.data()));
-    z.avail_in = static_cast<uInt>(sIn.size());
-    z.next_out = reinterpret_cast<Bytef*>(&sOut[0]);
-    z.avail_out = static_cast<uInt>(sOut.size());
-    ::deflate(&z, Z_FINISH);
-    sOut.resize(z.total_out);
-    deflateEnd(&z);
-    return sOut;
-}
-
 }  // namespace fake
 
 // ---- The backend itself ----
@@ -919,7 +904,7 @@ int deflate(int nSource, int nTarget, uint32_t ulSize, uint32_t* pulCrc, uint32_
             return DEFLATE_READ_FAILED;
         sIn.append(ab, static_cast<size_t>(nRead));
     }
-    std::string sOut = fake::RawDeflate(sIn);
+    std::string sOut = support::RawDeflate(sIn);
     if (sOut.size() >= ulSize)
         return DEFLATE_NOT_SMALLER;
     for (size_t nDone = 0; nDone < sOut.size();) {

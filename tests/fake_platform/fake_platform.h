@@ -89,10 +89,8 @@ std::vector<std::string> HeldDirectories();
 // ---- Compression ----
 // Whether plat::cancompress says yes (Reset: yes); without, plat::deflate
 // gives DEFLATE_UNAVAILABLE, as the DOS build does. plat::deflate is zlib
-// at level 9 over the fake files.
+// at level 9 over the fake files (support::RawDeflate).
 void SetCanCompress(bool bCan);
-// One raw deflate stream of sIn, as plat::deflate writes it.
-std::string RawDeflate(const std::string& sIn);
 
 // ---- Faults ----
 // The nNth call (1-based, counted from the last Reset) of op fails; with

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "support/package_builder.h"
+#include "support/raw_deflate.h"
 
 #include <zlib.h>
 #include <zopfli/zopfli.h>
@@ -104,19 +105,11 @@ std::string Zopfli(const std::string& s, int nIterations)
     return sOut;
 }
 
+// zlib's stream as the compressor's streamed path makes it: level 9,
+// memory level 8.
 std::string ZlibStream(const std::string& s)
 {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string sOut(deflateBound(&z, static_cast<uLong>(s.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
-    z.avail_in = static_cast<uInt>(s.size());
-    z.next_out = reinterpret_cast<Bytef*>(&sOut[0]);
-    z.avail_out = static_cast<uInt>(sOut.size());
-    ::deflate(&z, Z_FINISH);
-    sOut.resize(z.total_out);
-    deflateEnd(&z);
-    return sOut;
+    return support::RawDeflate(s, 9, Z_DEFAULT_STRATEGY, 0, 8);
 }
 
 TEST_F(HostCompressor, StreamsGiveBackTheBytesWithTheirCrcAndLength)

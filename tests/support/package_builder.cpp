@@ -1,8 +1,7 @@
 #include "support/package_builder.h"
 
-#include <zlib.h>
-
 #include "support/marker.h"
+#include "support/raw_deflate.h"
 
 namespace support {
 
@@ -103,24 +102,9 @@ std::string PackageWithoutTrailer(const std::string& strStub, const std::vector<
     return PackageBytes(strStub, asFiles, asCommands, sPayload);
 }
 
-std::string ZlibDeflate(const std::string& strOriginal)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string s(deflateBound(&z, static_cast<uLong>(strOriginal.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strOriginal.data()));
-    z.avail_in = static_cast<uInt>(strOriginal.size());
-    z.next_out = reinterpret_cast<Bytef*>(&s[0]);
-    z.avail_out = static_cast<uInt>(s.size());
-    deflate(&z, Z_FINISH);
-    s.resize(z.total_out);
-    deflateEnd(&z);
-    return s;
-}
-
 Compressed Deflated(const std::string& strName, const std::string& strOriginal)
 {
-    return {strName, strOriginal, 8, ZlibDeflate(strOriginal)};
+    return {strName, strOriginal, 8, RawDeflate(strOriginal)};
 }
 
 Compressed Stored(const std::string& strName, const std::string& strOriginal)
@@ -130,22 +114,8 @@ Compressed Stored(const std::string& strName, const std::string& strOriginal)
 
 std::optional<std::string> ZlibInflate(const std::string& strStream)
 {
-    z_stream z{};
-    inflateInit2(&z, -15);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strStream.data()));
-    z.avail_in = static_cast<uInt>(strStream.size());
     std::string strOut;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        char ab[65536];
-        z.next_out = reinterpret_cast<Bytef*>(ab);
-        z.avail_out = sizeof ab;
-        rc = inflate(&z, Z_NO_FLUSH);
-        strOut.append(ab, sizeof ab - z.avail_out);
-    }
-    bool bWhole = rc == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    if (!bWhole)
+    if (!RawInflate(strStream, &strOut))
         return std::nullopt;
     return strOut;
 }

@@ -66,9 +66,8 @@ struct Compressed {
     std::string strStored;
 };
 
-// strOriginal as zlib's raw deflate at level 9 gives it, and the record that
-// carries it so (method 8).
-std::string ZlibDeflate(const std::string& strOriginal);
+// strOriginal as zlib's raw deflate at level 9 gives it (RawDeflate), and
+// the record that carries it so (method 8).
 Compressed Deflated(const std::string& strName, const std::string& strOriginal);
 // A record carried as it is (method 0).
 Compressed Stored(const std::string& strName, const std::string& strOriginal);

@@ -4,10 +4,10 @@
 
 namespace support {
 
-std::string RawDeflate(const std::string& s, int nLevel, int nStrategy, size_t nFlushEvery)
+std::string RawDeflate(const std::string& s, int nLevel, int nStrategy, size_t nFlushEvery, int nMemLevel)
 {
     z_stream z{};
-    if (deflateInit2(&z, nLevel, Z_DEFLATED, -15, 9, nStrategy) != Z_OK)
+    if (deflateInit2(&z, nLevel, Z_DEFLATED, -15, nMemLevel, nStrategy) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
     std::string sOut;
     unsigned char ab[16384];

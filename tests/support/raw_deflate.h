@@ -11,10 +11,11 @@
 namespace support {
 
 // The raw deflate stream of s, by zlib at nLevel with nStrategy (Z_FIXED,
-// Z_RLE, ...); with nFlushEvery > 0 a full flush every nFlushEvery input
-// bytes ends a block there (followed by an empty stored block).
+// Z_RLE, ...) and memory level nMemLevel; with nFlushEvery > 0 a full flush
+// every nFlushEvery input bytes ends a block there (followed by an empty
+// stored block).
 std::string RawDeflate(const std::string& s, int nLevel = 9, int nStrategy = Z_DEFAULT_STRATEGY,
-                       size_t nFlushEvery = 0);
+                       size_t nFlushEvery = 0, int nMemLevel = 9);
 
 // zlib's inflation of sStream: true, with the bytes in *psOut, when the
 // stream is whole and ends with the last byte of sStream.

@@ -256,18 +256,29 @@ int CombineCompressed(const char* szFile, uint32_t ulSize, uint32_t* pulCrc, uin
     return Combine(szFile, ulSize, true, pulCrc, pulStored, pbMethod);
 }
 
+namespace {
+
+// Closes the package reopened as nHandle (-1: the reopening failed) after
+// work that went as bDone says; a failure discards the package.
+int CloseReopened(int nHandle, bool bDone)
+{
+    if (nHandle >= 0 && CloseNewPackage(nHandle) != 0)
+        bDone = false;
+    if (!bDone) {
+        DiscardPackage(-1, kWriteFault, g_szNewPackageName);
+        return COMBINE_IO_ERROR;
+    }
+    return COMBINE_DONE;
+}
+
+}  // namespace
+
 int AppendZeros(uint16_t unCount)
 {
     int nHandle = ReopenNewPackage();
     plat::memset(g_buf, 0, unCount);
     bool bWritten = nHandle >= 0 && WriteAll(nHandle, g_buf, unCount);
-    if (nHandle >= 0 && CloseNewPackage(nHandle) != 0)
-        bWritten = false;
-    if (!bWritten) {
-        DiscardPackage(-1, kWriteFault, g_szNewPackageName);
-        return COMBINE_IO_ERROR;
-    }
-    return COMBINE_DONE;
+    return CloseReopened(nHandle, bWritten);
 }
 
 int RewriteFileTable(const FILEHEADER* pfh, uint16_t nCount, const unsigned char* pSizes, uint32_t* pulHeadCrc)
@@ -282,13 +293,7 @@ int RewriteFileTable(const FILEHEADER* pfh, uint16_t nCount, const unsigned char
                  && plat::read(nHandle, g_buf, unHead) == static_cast<int>(unHead);
     if (bDone)
         *pulHeadCrc = plat::crc32(0, g_buf, unHead);
-    if (nHandle >= 0 && CloseNewPackage(nHandle) != 0)
-        bDone = false;
-    if (!bDone) {
-        DiscardPackage(-1, kWriteFault, g_szNewPackageName);
-        return COMBINE_IO_ERROR;
-    }
-    return COMBINE_DONE;
+    return CloseReopened(nHandle, bDone);
 }
 
 int AppendTrailer(const uint32_t* pulFileCrc, uint16_t nCount, uint32_t ulHeadCrc)
